@@ -1,0 +1,202 @@
+#include "localisation.h"
+
+#include "dialogs.h"
+#include "globals.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace localisation {
+
+namespace {
+
+constexpr int kTranslateTimeoutMs = 10000;
+
+bool databaseProblemReported = false;
+
+struct CloseDb {
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+struct FinalizeStmt {
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
+
+void reportOnce(const QString &text)
+{
+    if (databaseProblemReported)
+        return;
+    databaseProblemReported = true;
+    dialogs::message(text);
+}
+
+// Opens "language.sqlite" of AppPath. A missing file is reported and never created; a file that
+// cannot be opened or is no database is reported with SQLite's message. Both only once per run.
+Db openDatabase(bool forWriting)
+{
+    const QFileInfo file(QDir(globals::resolve(AppPath)).filePath(QStringLiteral("language.sqlite")));
+    if (!file.exists()) {
+        reportOnce(QStringLiteral("Intenal Error: ") + file.fileName() + QStringLiteral(" not found!"));
+        return nullptr;
+    }
+    sqlite3 *raw = nullptr;
+    const int flags = forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file.absoluteFilePath()).constData(), &raw, flags, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        reportOnce(QStringLiteral("The database couldn't be opened. Error: ")
+                   + QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        return nullptr;
+    }
+    return db;
+}
+
+Stmt prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        // A file that is not a database opens fine and fails here.
+        reportOnce(QStringLiteral("The database couldn't be opened. Error: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        return nullptr;
+    }
+    return Stmt(raw);
+}
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+// The stored translation of an encoded source text, first matching row.
+std::optional<QString> lookUp(sqlite3 *db, const QString &code, const QString &encoded)
+{
+    Stmt stmt = prepare(db, "select Traduzione from Traduzioni where Lingua=? and sorgente=?");
+    if (!stmt)
+        return std::nullopt;
+    bindText(stmt.get(), 1, code);
+    bindText(stmt.get(), 2, encoded);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return std::nullopt;
+    const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
+    return QString::fromUtf8(value ? value : "");
+}
+
+} // namespace
+
+const QStringList &fillModeLanguages()
+{
+    static const QStringList codes = {
+        QStringLiteral("Zh"), QStringLiteral("Fr"), QStringLiteral("Ja"), QStringLiteral("En"), QStringLiteral("It"),
+        QStringLiteral("Pt"), QStringLiteral("Ru"), QStringLiteral("Es"), QStringLiteral("De")};
+    return codes;
+}
+
+QString urlComponentEncode(const QString &text)
+{
+    // Leaves only letters, digits and "-._~" unescaped: the apostrophe becomes %27.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString undoStoredEscapes(const QString &translation)
+{
+    QString text = translation;
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"), Qt::CaseInsensitive);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"), Qt::CaseInsensitive);
+    text.replace(QLatin1String("\\u003c"), QLatin1String("<"), Qt::CaseInsensitive);
+    return text;
+}
+
+std::optional<QString> translatedTextOf(const QString &reply)
+{
+    const int at = reply.indexOf(QLatin1String("translatedText"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    // From "latedText" on, the pieces between double quotes are: the key's tail, ": ", the value.
+    const QStringList pieces = reply.mid(at + 5).split(QLatin1Char('"'));
+    if (pieces.size() < 3)
+        return std::nullopt;
+    return pieces.at(2);
+}
+
+void forgetReportedDatabaseProblem()
+{
+    databaseProblemReported = false;
+}
+
+} // namespace localisation
+
+using namespace localisation;
+
+QString Scrivi(const QString &text)
+{
+    if (TraduciALLDEBUG) {
+        ScriviALL(text);
+        return text;
+    }
+    const Db db = openDatabase(false);
+    if (!db)
+        return text;
+    const std::optional<QString> stored = lookUp(db.get(), SiglaLingua, urlComponentEncode(text));
+    return stored ? undoStoredEscapes(*stored) : text;
+}
+
+void ScriviALL(const QString &text)
+{
+    if (text.contains(QChar(0)))
+        return;
+    for (const QString &code : fillModeLanguages())
+        ScriviXALL(text, code);
+}
+
+QString ScriviXALL(const QString &text, const QString &languageCode)
+{
+    const Db db = openDatabase(true);
+    if (!db)
+        return text;
+    const QString encoded = urlComponentEncode(text);
+    if (const std::optional<QString> stored = lookUp(db.get(), languageCode, encoded))
+        return *stored;
+
+    const QString translation = Traduci(text, languageCode);
+    Stmt insert = prepare(db.get(), "insert into Traduzioni (Lingua,sorgente,Traduzione) values (?,?,?)");
+    if (!insert)
+        return translation;
+    bindText(insert.get(), 1, languageCode);
+    bindText(insert.get(), 2, encoded);
+    bindText(insert.get(), 3, translation);
+    sqlite3_step(insert.get());
+    return translation;
+}
+
+QString Traduci(const QString &text, const QString &languageCode)
+{
+    QString host = globals::translateServiceHost();
+    if (!host.contains(QLatin1String("://")))
+        host.prepend(QLatin1String("https://"));
+    const QString address = host + QStringLiteral("/language/translate/v2?key=")
+                            + urlComponentEncode(globals::translateServiceKey()) + QStringLiteral("&target=")
+                            + urlComponentEncode(languageCode) + QStringLiteral("&q=") + urlComponentEncode(text);
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
+    request.setTransferTimeout(kTranslateTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (reply->error() != QNetworkReply::NoError)
+        return text;
+    return translatedTextOf(QString::fromUtf8(reply->readAll())).value_or(text);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Waiting while the window stays alive. Every wait blocks on the event loop; none spins a core.
+
+#include <QEventLoop>
+#include <QObject>
+
+#include <functional>
+
+namespace wait {
+
+// Handles the events that are pending now, then returns.
+void processPendingEvents();
+
+// Runs the event loop for `ms` milliseconds (0: the pending events only).
+void runEventLoopFor(int ms);
+
+// Runs the event loop until `done()` holds. `done` is checked again whenever one of the signals
+// passed to wakeOn() fires; between them the thread sleeps in the event loop.
+class Until {
+public:
+    template <typename Sender, typename Signal>
+    Until &wakeOn(const Sender *sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &loop_, &QEventLoop::quit, Qt::QueuedConnection);
+        return *this;
+    }
+
+    // Also re-checks every `ms` milliseconds, for conditions no signal reports.
+    Until &pollEvery(int ms);
+
+    void run(const std::function<bool()> &done);
+
+private:
+    QEventLoop loop_;
+    int pollMs_ = 0;
+};
+
+} // namespace wait
