@@ -69,14 +69,14 @@ QString documentsFolder()
 
 void openWithSystem(const QString &path)
 {
-    if (openHandler()) {
-        openHandler()(path);
-        return;
-    }
 #ifndef Q_OS_MACOS
     if (QFileInfo(path).fileName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
         return;
 #endif
+    if (openHandler()) {
+        openHandler()(path);
+        return;
+    }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 

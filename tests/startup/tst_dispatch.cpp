@@ -152,6 +152,23 @@ private slots:
         QVERIFY(QFileInfo::exists(markerPath()));
     }
 
+    void windowFrames()
+    {
+        Gestione_driver *update = Gestione_driver::shared();
+        QCOMPARE(update->windowTitle(), QStringLiteral("Module Update"));
+        QCOMPARE(update->size(), QSize(898, 534));
+        QCOMPARE(update->minimumSize(), update->maximumSize());
+        QCOMPARE(update->palette().color(QPalette::Window), QColor(71, 71, 71));
+        QVERIFY(update->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(update->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+        Install7z *install = Install7z::shared();
+        QCOMPARE(install->windowTitle(), QStringLiteral("Install"));
+        QCOMPARE(install->size(), QSize(656, 466));
+        QCOMPARE(install->palette().color(QPalette::Window), QColor(71, 71, 71));
+        QVERIFY(install->windowFlags() & Qt::FramelessWindowHint);
+    }
+
     void danglingLinkMarkerIsTakenAway()
     {
         // A marker that is a link to nothing cannot be read, but it is removed like any marker.
