@@ -42,11 +42,13 @@ void setTextColour(QWidget *control, const QColor &colour)
     control->setPalette(colours);
 }
 
-QFont fontOf(QWidget *control, int pointSize, bool bold)
+// Sizes are in the window's points, like its positions: one point is one device-independent pixel,
+// so the text fits its box the same on every system whatever the screen's resolution.
+QFont fontOf(QWidget *control, int points, bool bold)
 {
     QFont font = control->font();
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
+    if (points > 0)
+        font.setPixelSize(points);
     font.setBold(bold);
     return font;
 }

@@ -193,14 +193,14 @@ private slots:
         Install7z window;
         QCOMPARE(window.Label1->parentWidget(), window.Canvas1);
         QVERIFY(window.Titolo->font().bold());
-        QCOMPARE(window.Titolo->font().pointSize(), 14);
+        QCOMPARE(window.Titolo->font().pixelSize(), 14);
         QCOMPARE(window.Titolo->palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(window.Titolo->alignment() & Qt::AlignHCenter);
         QVERIFY(window.CopiaXT1->font().bold());
-        QCOMPARE(window.CopiaXT1->font().pointSize(), 14);
+        QCOMPARE(window.CopiaXT1->font().pixelSize(), 14);
         QCOMPARE(window.CopiaXT1->palette().color(QPalette::WindowText), QColor(0, 255, 0));
         QCOMPARE(window.Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
-        QCOMPARE(window.Label2->font().pointSize(), 8);
+        QCOMPARE(window.Label2->font().pixelSize(), 8);
         QVERIFY(window.Label2->alignment() & Qt::AlignRight);
         QVERIFY(window.StaticText1->font().bold());
         QCOMPARE(window.ListBox1->count(), 0);
