@@ -13,10 +13,10 @@ ExtractorCommand extractorCommand(const QString &sevenZa, const QString &package
 {
     ExtractorCommand command;
     command.program = sevenZa;
-    command.arguments = QStringList{QStringLiteral("x"), package, QStringLiteral("-o") + outputFolder,
-                                    QStringLiteral("-aoa")};
-    command.text = quoted(sevenZa) + QStringLiteral(" x ") + quoted(package) + QStringLiteral(" -o")
-                   + quoted(outputFolder) + QStringLiteral(" -aoa");
+    command.arguments =
+        QStringList{QStringLiteral("x"), package, QStringLiteral("-o") + outputFolder, QStringLiteral("-aoa")};
+    command.text = quoted(sevenZa) + QStringLiteral(" x ") + quoted(package) + QStringLiteral(" -o") +
+                   quoted(outputFolder) + QStringLiteral(" -aoa");
     return command;
 }
 

@@ -55,8 +55,7 @@ QFont fontOf(QWidget *control, int points, bool bold)
 
 } // namespace
 
-Install7z::Install7z(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Install7z"));
     setWindowTitle(QStringLiteral("Install"));
@@ -199,10 +198,9 @@ void Install7z::Timer1_Action()
 
         while (!installer::extractionSucceeded(tutto.currentRunOutput(), end)) {
             Timer2->stop();
-            const bool tryAgain =
-                dialogs::yesNo(Scrivi(QStringLiteral(
-                                   "There was an error during installation, close all applications and try again!")),
-                               Scrivi(QStringLiteral("Attention")));
+            const bool tryAgain = dialogs::yesNo(
+                Scrivi(QStringLiteral("There was an error during installation, close all applications and try again!")),
+                Scrivi(QStringLiteral("Attention")));
             if (!tryAgain) {
                 // The failed package and those after it stay in the folder for a later run.
                 quitProgram(1);

@@ -42,8 +42,8 @@ bool put7za(const QString &folder)
 {
     const QString target = QDir(folder).filePath(QStringLiteral("7za"));
     QFile::remove(target);
-    return QFile::copy(QStringLiteral(SEVEN_ZA), target)
-           && QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return QFile::copy(QStringLiteral(SEVEN_ZA), target) &&
+           QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
 } // namespace archives

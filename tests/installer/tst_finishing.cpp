@@ -133,8 +133,8 @@ private slots:
         QTest::newRow("three characters") << QByteArray("Abc\n") << false << "";
         QTest::newRow("empty") << QByteArray("") << false << "";
         QTest::newRow("first line only, CR LF") << QByteArray("Print Suite 8\r\nother\r\n") << true << "Print Suite 8";
-        QTest::newRow("shell characters") << QByteArray("KR \"$(touch x)\" `y` & z") << true
-                                          << "KR \"$(touch x)\" `y` & z";
+        QTest::newRow("shell characters")
+            << QByteArray("KR \"$(touch x)\" `y` & z") << true << "KR \"$(touch x)\" `y` & z";
         QTest::newRow("no path into another folder") << QByteArray("../../evil") << false << "";
         QTest::newRow("no sub-folder") << QByteArray("Apps/Suite") << false << "";
     }

@@ -95,8 +95,8 @@ class TestInstall7z : public QObject {
         // "Attention" has a translation for install_zr's empty language code.
         QVERIFY(testsupport::makeDatabase(
             at(QStringLiteral("language.sqlite")),
-            testsupport::productLanguageSql()
-                + QStringLiteral("\nINSERT INTO Traduzioni VALUES ('', 'Attention', 'Attenzione');\n")));
+            testsupport::productLanguageSql() +
+                QStringLiteral("\nINSERT INTO Traduzioni VALUES ('', 'Attention', 'Attenzione');\n")));
         QVERIFY(writeFile(at(QStringLiteral("main_inf/kr_interface.app/Contents/PkgInfo")), "APPL????"));
         QVERIFY(QDir().mkpath(at(QStringLiteral("main_inf/kr_interface.app/Contents/Resources"))));
         platform::setBundleFolderForTesting(inst_);
@@ -104,10 +104,7 @@ class TestInstall7z : public QObject {
         AppTemp = inst_;
     }
 
-    void package(const QString &name, const archives::Files &files)
-    {
-        QVERIFY(archives::make7z(at(name), files));
-    }
+    void package(const QString &name, const archives::Files &files) { QVERIFY(archives::make7z(at(name), files)); }
 
     // Shows a new window (after `prepare` has seen it) and waits until it asks to quit.
     void install(const std::function<void(Install7z *)> &prepare = {})
@@ -242,8 +239,7 @@ private slots:
         for (int tick = 0; tick < 17; ++tick) {
             window.Timer2_Action();
             shown << window.conta;
-            QCOMPARE(window.Canvas1->backdrop().cacheKey(),
-                     picture(installer::frameFileName(window.conta)).cacheKey());
+            QCOMPARE(window.Canvas1->backdrop().cacheKey(), picture(installer::frameFileName(window.conta)).cacheKey());
         }
         QCOMPARE(shown, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1}));
         QCOMPARE(window.proggNN, 17.0);
@@ -296,14 +292,13 @@ private slots:
         QVERIFY(writeFile(at(QStringLiteral("mod/a.txt")), "old version of a"));
         QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/title.txt")), "Print Suite\n"));
         QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/PkgInfo")), "APPLKRIF"));
-        const QString packagePaths[] = {pathEXT(at(QStringLiteral("KR8_a.7z"))), pathEXT(at(QStringLiteral("KR8_b.7z"))),
+        const QString packagePaths[] = {pathEXT(at(QStringLiteral("KR8_a.7z"))),
+                                        pathEXT(at(QStringLiteral("KR8_b.7z"))),
                                         pathEXT(at(QStringLiteral("KR8_c.7z")))};
         testsupport::ScriptedDialogs dialogs;
 
         // When a package ends, the percentage stands high; the next package starts it again from 0.
-        install([](Install7z *w) {
-            QObject::connect(w->ShellORN, &QProcess::finished, w, [w] { w->proggNN = 42; });
-        });
+        install([](Install7z *w) { QObject::connect(w->ShellORN, &QProcess::finished, w, [w] { w->proggNN = 42; }); });
         if (QTest::currentTestFailed())
             return;
 
@@ -346,9 +341,9 @@ private slots:
         const QString log = window_->tutto.text();
         QCOMPARE(log.count(QStringLiteral("\" x \"")), 3);
         QCOMPARE(log.count(QStringLiteral("Everything is Ok")), 3);
-        const QString lastCommand = QLatin1Char('"') + pathEXT(at(QStringLiteral("7za"))) + QStringLiteral("\" x \"")
-                                    + packagePaths[2] + QStringLiteral("\" -o\"")
-                                    + pathEXT(inst_) + QStringLiteral("\" -aoa");
+        const QString lastCommand = QLatin1Char('"') + pathEXT(at(QStringLiteral("7za"))) + QStringLiteral("\" x \"") +
+                                    packagePaths[2] + QStringLiteral("\" -o\"") + pathEXT(inst_) +
+                                    QStringLiteral("\" -aoa");
         QVERIFY(log.contains(lastCommand + QStringLiteral("\r\n\r\n")));
         QCOMPARE(QGuiApplication::clipboard()->text(), lastCommand + log);
 
@@ -476,12 +471,12 @@ private slots:
         QCOMPARE(readFile(at(QStringLiteral("Sub Dir/File.TXT"))), QByteArray("content"));
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_Mod.7z"))));
         // Case is kept on this case-sensitive volume, and the log shows the real names.
-        QVERIFY(window_->tutto.text().contains(QStringLiteral("Print \"Tools\" $(touch PWNED) `touch BT` & Co; 'x'/KR8_Mod.7z")));
+        QVERIFY(window_->tutto.text().contains(
+            QStringLiteral("Print \"Tools\" $(touch PWNED) `touch BT` & Co; 'x'/KR8_Mod.7z")));
         for (const QString &folder : {QDir::currentPath(), root_->path(), inst_})
             for (const QString &name : {QStringLiteral("PWNED"), QStringLiteral("BT")})
                 QVERIFY2(!QFileInfo::exists(QDir(folder).filePath(name)), qPrintable(folder + "/" + name));
     }
-
 };
 
 QTEST_MAIN(TestInstall7z)

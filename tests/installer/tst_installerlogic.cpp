@@ -99,8 +99,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere/folder")));
         QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("elsewhere/real.bin")), "x"));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/folder")), dir.filePath(QStringLiteral("dirlink.7z"))));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/real.bin")), dir.filePath(QStringLiteral("filelink.7z"))));
+        QVERIFY(
+            QFile::link(dir.filePath(QStringLiteral("elsewhere/folder")), dir.filePath(QStringLiteral("dirlink.7z"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/real.bin")),
+                            dir.filePath(QStringLiteral("filelink.7z"))));
         const QList<Package> packages = scanPackages(dir.path());
         QCOMPARE(packages.size(), 1);
         QCOMPARE(packages.first().name, QStringLiteral("filelink.7z"));
@@ -110,7 +112,8 @@ private slots:
     {
         QTemporaryDir dir;
         for (int i = 0; i < 1200; ++i)
-            QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("mod%1.7z").arg(i, 4, 10, QLatin1Char('0'))), ""));
+            QVERIFY(
+                testsupport::writeFile(dir.filePath(QStringLiteral("mod%1.7z").arg(i, 4, 10, QLatin1Char('0'))), ""));
         const QList<Package> packages = scanPackages(dir.path());
         QCOMPARE(packages.size(), 1200);
         QCOMPARE(packages.first().name, QStringLiteral("mod0000.7z"));
@@ -119,15 +122,15 @@ private slots:
 
     void extractorCommandLine()
     {
-        const ExtractorCommand command =
-            extractorCommand(QStringLiteral("/applications/print tools/7za"),
-                             QStringLiteral("/applications/print tools/kr8_dm.7z"),
-                             QStringLiteral("/applications/print tools"));
-        QCOMPARE(command.text, QStringLiteral("\"/applications/print tools/7za\" x \"/applications/print tools/kr8_dm.7z\""
-                                              " -o\"/applications/print tools\" -aoa"));
+        const ExtractorCommand command = extractorCommand(QStringLiteral("/applications/print tools/7za"),
+                                                          QStringLiteral("/applications/print tools/kr8_dm.7z"),
+                                                          QStringLiteral("/applications/print tools"));
+        QCOMPARE(command.text,
+                 QStringLiteral("\"/applications/print tools/7za\" x \"/applications/print tools/kr8_dm.7z\""
+                                " -o\"/applications/print tools\" -aoa"));
         QCOMPARE(command.program, QStringLiteral("/applications/print tools/7za"));
-        QCOMPARE(command.arguments, (QStringList{"x", "/applications/print tools/kr8_dm.7z",
-                                                 "-o/applications/print tools", "-aoa"}));
+        QCOMPARE(command.arguments,
+                 (QStringList{"x", "/applications/print tools/kr8_dm.7z", "-o/applications/print tools", "-aoa"}));
     }
 
     void successTest_data()
@@ -174,7 +177,8 @@ private slots:
         tutto.beginRetry();
         tutto.appendOutput(QStringLiteral("Everything is Ok"));
         QCOMPARE(tutto.currentRunOutput(), QStringLiteral("Everything is Ok"));
-        QCOMPARE(tutto.text(), QStringLiteral("cmd one\r\n\r\npart Everything is Ok\ncmd two\r\n\r\nERROREverything is Ok"));
+        QCOMPARE(tutto.text(),
+                 QStringLiteral("cmd one\r\n\r\npart Everything is Ok\ncmd two\r\n\r\nERROREverything is Ok"));
     }
 
     void progressTexts()
