@@ -1,0 +1,483 @@
+// The installation window running whole installations in-process: real 7za, real packages made
+// at test time, scripted answers to the error dialog, an observed quit instead of the real one.
+
+#include "animation.h"
+#include "archives.h"
+#include "canvas.h"
+#include "globals.h"
+#include "install7z.h"
+#include "localisation.h"
+#include "pathext.h"
+#include "platform.h"
+#include "testsupport.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+const QString kErrorText =
+    QStringLiteral("There was an error during installation, close all applications and try again!");
+
+// Answers like ScriptedDialogs and lets the test look at the window while a question is open.
+class WatchingDialogs : public testsupport::ScriptedDialogs {
+public:
+    std::function<void()> onQuestion;
+    bool yesNo(const QString &text, const QString &title) override
+    {
+        if (onQuestion)
+            onQuestion();
+        return ScriptedDialogs::yesNo(text, title);
+    }
+};
+
+// What the window showed when 7za was started.
+struct Start {
+    QString program;
+    QStringList arguments;
+    QString titolo;
+    QString copia;
+    QString status;
+    int row = -1;
+    int barFill = 0;
+    double proggNN = 0;
+};
+
+// Right end of the green part of the drawn bar, along its middle row.
+int barFillOf(const QPixmap &bar)
+{
+    const QImage image = bar.toImage();
+    int fill = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, image.height() / 2);
+        if (c.green() > c.red() + 60)
+            fill = x + 1;
+    }
+    return fill;
+}
+
+} // namespace
+
+class TestInstall7z : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString inst_;
+    std::unique_ptr<Install7z> window_;
+    QList<Start> starts_;
+    bool quit_ = false;
+    int exitCode_ = -1;
+
+    QString at(const QString &relative) const { return QDir(inst_).filePath(relative); }
+
+    // An installation folder with 7za, the translation database and the main application.
+    void layOut(const QString &folderName, bool with7za = true)
+    {
+        inst_ = root_->filePath(folderName);
+        QVERIFY(QDir().mkpath(inst_));
+        if (with7za)
+            QVERIFY(archives::put7za(inst_));
+        // "Attention" has a translation for install_zr's empty language code.
+        QVERIFY(testsupport::makeDatabase(
+            at(QStringLiteral("language.sqlite")),
+            testsupport::productLanguageSql() +
+                QStringLiteral("\nINSERT INTO Traduzioni VALUES ('', 'Attention', 'Attenzione');\n")));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/kr_interface.app/Contents/PkgInfo")), "APPL????"));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("main_inf/kr_interface.app/Contents/Resources"))));
+        platform::setBundleFolderForTesting(inst_);
+        AppPath = inst_;
+        AppTemp = inst_;
+    }
+
+    void package(const QString &name, const archives::Files &files) { QVERIFY(archives::make7z(at(name), files)); }
+
+    // Shows a new window (after `prepare` has seen it) and waits until it asks to quit.
+    void install(const std::function<void(Install7z *)> &prepare = {})
+    {
+        window_ = std::make_unique<Install7z>();
+        Install7z *w = window_.get();
+        w->setQuitAction([this](int code) {
+            quit_ = true;
+            exitCode_ = code;
+        });
+        connect(w->ShellORN, &QProcess::started, w, [this, w] {
+            starts_ << Start{w->ShellORN->program(),
+                             w->ShellORN->arguments(),
+                             w->Titolo->text(),
+                             w->CopiaXT1->text(),
+                             w->StaticText1->text(),
+                             w->ListBox1->currentRow(),
+                             barFillOf(w->progressPIC->backdrop()),
+                             w->proggNN};
+        });
+        if (prepare)
+            prepare(w);
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(quit_, 120000);
+    }
+
+private slots:
+    void init()
+    {
+        root_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(root_->isValid());
+        qputenv("HOME", QFile::encodeName(root_->filePath(QStringLiteral("home"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_->filePath(QStringLiteral("home/.config"))));
+        QVERIFY(QDir().mkpath(root_->filePath(QStringLiteral("home/Desktop"))));
+        localisation::forgetReportedDatabaseProblem();
+        starts_.clear();
+        quit_ = false;
+        exitCode_ = -1;
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        platform::setBundleFolderForTesting(QString());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry"); // relative to the window
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Titolo") << "Titolo" << QRect(120, 36, 416, 20) << "Install";
+        QTest::newRow("progressPIC") << "progressPIC" << QRect(118, 61, 421, 18) << "";
+        QTest::newRow("CopiaXT1") << "CopiaXT1" << QRect(195, 131, 324, 295) << "- Module.....";
+        QTest::newRow("Canvas1") << "Canvas1" << QRect(65, 224, 109, 109) << "";
+        QTest::newRow("Label1") << "Label1" << QRect(104, 268, 31, 20) << "0%";
+        QTest::newRow("Label2") << "Label2" << QRect(551, 428, 82, 20) << "1.2";
+        QTest::newRow("ListBox1") << "ListBox1" << QRect(-231, 150, 175, 166) << "";
+        QTest::newRow("StaticText1") << "StaticText1" << QRect(-506, 49, 452, 20) << "senza titolo";
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        Install7z window;
+        QCOMPARE(window.objectName(), QStringLiteral("Install7z"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Install"));
+        QCOMPARE(window.size(), QSize(656, 466));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(71, 71, 71));
+
+        auto *control = window.findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()), geometry);
+        if (auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->text(), text);
+    }
+
+    void controls()
+    {
+        Install7z window;
+        QCOMPARE(window.Label1->parentWidget(), window.Canvas1);
+        QVERIFY(window.Titolo->font().bold());
+        QCOMPARE(window.Titolo->font().pixelSize(), 14);
+        QCOMPARE(window.Titolo->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QVERIFY(window.Titolo->alignment() & Qt::AlignHCenter);
+        QVERIFY(window.CopiaXT1->font().bold());
+        QCOMPARE(window.CopiaXT1->font().pixelSize(), 14);
+        QCOMPARE(window.CopiaXT1->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+        QCOMPARE(window.Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(window.Label2->font().pixelSize(), 8);
+        QVERIFY(window.Label2->alignment() & Qt::AlignRight);
+        QVERIFY(window.StaticText1->font().bold());
+        QCOMPARE(window.ListBox1->count(), 0);
+        QCOMPARE(window.Timer1->objectName(), QStringLiteral("Timer1"));
+        QVERIFY(window.Timer1->isSingleShot());
+        QCOMPARE(window.Timer1->interval(), 1000);
+        QVERIFY(!window.Timer1->isActive());
+        QCOMPARE(window.Timer2->objectName(), QStringLiteral("Timer2"));
+        QVERIFY(!window.Timer2->isSingleShot());
+        QCOMPARE(window.Timer2->interval(), 150);
+        QVERIFY(window.Timer2->isActive());
+        QCOMPARE(window.ShellORN->objectName(), QStringLiteral("ShellORN"));
+        QCOMPARE(window.installationFolder(), platform::bundleFolder());
+    }
+
+    void pictures()
+    {
+        const QPixmap &backdrop = picture(QStringLiteral("backgrund.png"));
+        QCOMPARE(backdrop.size(), QSize(656, 466));
+        QCOMPARE(picture(QStringLiteral("progressbar_off.png")).size(), QSize(421, 18));
+        QCOMPARE(picture(QStringLiteral("progressbar_on.png")).size(), QSize(421, 18));
+        QList<QImage> frames;
+        for (int conta = 1; conta <= installer::kAnimationFrames; ++conta) {
+            const QPixmap &frame = picture(installer::frameFileName(conta));
+            QCOMPARE(frame.size(), QSize(109, 109));
+            const QImage image = frame.toImage();
+            // Each frame differs from every other: the animation turns instead of flickering.
+            for (const QImage &earlier : frames)
+                QVERIFY(earlier != image);
+            frames << image;
+        }
+    }
+
+    void animation()
+    {
+        Install7z window;
+        window.Timer2->stop();
+        QList<int> shown;
+        for (int tick = 0; tick < 17; ++tick) {
+            window.Timer2_Action();
+            shown << window.conta;
+            QCOMPARE(window.Canvas1->backdrop().cacheKey(), picture(installer::frameFileName(window.conta)).cacheKey());
+        }
+        QCOMPARE(shown, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1}));
+        QCOMPARE(window.proggNN, 17.0);
+        QCOMPARE(window.Label1->text(), QStringLiteral("17%"));
+        window.proggNN = 49;
+        window.Timer2_Action();
+        QCOMPARE(window.Label1->text(), QStringLiteral("51%"));
+        window.proggNN = 98.95;
+        window.Timer2_Action();
+        QCOMPARE(window.Label1->text(), QStringLiteral("99%"));
+    }
+
+    void noPackages()
+    {
+        layOut(QStringLiteral("Inst"));
+        QVERIFY(writeFile(at(QStringLiteral("readme.txt")), "not a package"));
+        testsupport::ScriptedDialogs dialogs;
+        // Right after opening, before Timer1 fires.
+        QString titolo, copia, status;
+        bool waiting = false;
+        install([&](Install7z *w) {
+            QTimer::singleShot(0, w, [&, w] {
+                titolo = w->Titolo->text();
+                copia = w->CopiaXT1->text();
+                status = w->StaticText1->text();
+                waiting = w->Timer1->isActive();
+            });
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(titolo, QStringLiteral("Prepare to install"));
+        QCOMPARE(copia, QString());
+        QCOMPARE(status, QString());
+        QVERIFY(waiting);
+        QCOMPARE(exitCode_, 0);
+        QCOMPARE(window_->Titolo->text(), QStringLiteral("Prepare to install"));
+        QCOMPARE(window_->ListBox1->count(), 0);
+        QCOMPARE(window_->tutto.text(), QString());
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("readme.txt"))));
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(dialogs.questions.isEmpty());
+    }
+
+    void threePackages()
+    {
+        layOut(QStringLiteral("Inst"));
+        package(QStringLiteral("KR8_a.7z"), {{"mod/a.txt", "A1"}, {"shared.txt", "from a"}});
+        package(QStringLiteral("KR8_b.7z"), {{"shared.txt", "from b"}, {"KR8_b.ver", "8.1.2"}});
+        package(QStringLiteral("KR8_c.7z"), {{"KR8_c.ver", "8.3.0"}});
+        QVERIFY(writeFile(at(QStringLiteral("mod/a.txt")), "old version of a"));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/title.txt")), "Print Suite\n"));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/PkgInfo")), "APPLKRIF"));
+        const QString packagePaths[] = {pathEXT(at(QStringLiteral("KR8_a.7z"))),
+                                        pathEXT(at(QStringLiteral("KR8_b.7z"))),
+                                        pathEXT(at(QStringLiteral("KR8_c.7z")))};
+        testsupport::ScriptedDialogs dialogs;
+
+        // When a package ends, the percentage stands high; the next package starts it again from 0.
+        install([](Install7z *w) { QObject::connect(w->ShellORN, &QProcess::finished, w, [w] { w->proggNN = 42; }); });
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(exitCode_, 0);
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(dialogs.questions.isEmpty());
+        QCOMPARE(starts_.size(), 3);
+        const QStringList names{"KR8_a.7z", "KR8_b.7z", "KR8_c.7z"};
+        QCOMPARE(window_->ListBox1->count(), 3);
+        for (int j = 1; j <= 3; ++j) {
+            const Start &start = starts_.at(j - 1);
+            QCOMPARE(window_->ListBox1->item(j - 1)->text(), names.at(j - 1));
+            QCOMPARE(start.program, pathEXT(at(QStringLiteral("7za"))));
+            QCOMPARE(start.arguments, (QStringList{"x", packagePaths[j - 1], "-o" + pathEXT(inst_), "-aoa"}));
+            QCOMPARE(start.titolo, QStringLiteral("Installing Module...%1/3").arg(j));
+            QCOMPARE(start.status, QStringLiteral("Decompress file n. %1...").arg(j));
+            QCOMPARE(start.row, j - 1);
+            QVERIFY2(qAbs(start.barFill - 421 * j / 3) <= 3, qPrintable(QString::number(start.barFill)));
+            if (j > 1)
+                QVERIFY2(start.proggNN < 42, qPrintable(QString::number(start.proggNN)));
+        }
+        QCOMPARE(starts_.at(1).copia,
+                 QStringLiteral("Module...KR8_a.7z...INSTALLED\r\nInstalling Module...KR8_b.7z\r\n"));
+        QCOMPARE(starts_.at(2).copia, QStringLiteral("Module...KR8_a.7z...INSTALLED\r\n"
+                                                     "Module...KR8_b.7z...INSTALLED\r\n"
+                                                     "Installing Module...KR8_c.7z\r\n"));
+        // After the last package the texts stay as they were.
+        QCOMPARE(window_->Titolo->text(), QStringLiteral("Installing Module...3/3"));
+        QCOMPARE(window_->CopiaXT1->text(), starts_.at(2).copia);
+
+        // Extracted, overwritten, packages gone.
+        QCOMPARE(readFile(at(QStringLiteral("mod/a.txt"))), QByteArray("A1"));
+        QCOMPARE(readFile(at(QStringLiteral("shared.txt"))), QByteArray("from b"));
+        QCOMPARE(readFile(at(QStringLiteral("KR8_b.ver"))), QByteArray("8.1.2"));
+        QCOMPARE(readFile(at(QStringLiteral("KR8_c.ver"))), QByteArray("8.3.0"));
+        for (const QString &name : names)
+            QVERIFY2(!QFileInfo::exists(at(name)), qPrintable(name));
+
+        // The log: each command line, two line ends, then its output; the clipboard got the last.
+        const QString log = window_->tutto.text();
+        QCOMPARE(log.count(QStringLiteral("\" x \"")), 3);
+        QCOMPARE(log.count(QStringLiteral("Everything is Ok")), 3);
+        const QString lastCommand = QLatin1Char('"') + pathEXT(at(QStringLiteral("7za"))) + QStringLiteral("\" x \"") +
+                                    packagePaths[2] + QStringLiteral("\" -o\"") + pathEXT(inst_) +
+                                    QStringLiteral("\" -aoa");
+        QVERIFY(log.contains(lastCommand + QStringLiteral("\r\n\r\n")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), lastCommand + log);
+
+        // Finishing steps ran.
+        QCOMPARE(readFile(at(QStringLiteral("main_inf/kr_interface.app/Contents/PkgInfo"))), QByteArray("APPLKRIF"));
+        const QFileInfo link(root_->filePath(QStringLiteral("home/Desktop/Print Suite")));
+        QVERIFY(link.isSymLink());
+        QCOMPARE(link.symLinkTarget(), pathEXT(at(QStringLiteral("main_inf/kr_interface.app"))));
+    }
+
+    void failingPackageYesThenNo()
+    {
+        layOut(QStringLiteral("Inst"));
+        package(QStringLiteral("KR8_a.7z"), {{"a.txt", "A"}});
+        QVERIFY(archives::makeCorrupt(at(QStringLiteral("KR8_b.7z"))));
+        package(QStringLiteral("KR8_c.7z"), {{"c.txt", "C"}});
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/title.txt")), "Print Suite\n"));
+        WatchingDialogs dialogs;
+        dialogs.yesNoAnswers = {true, false};
+        QList<bool> animating;
+        QString logAtFirstQuestion;
+        dialogs.onQuestion = [&] {
+            animating << window_->Timer2->isActive();
+            if (logAtFirstQuestion.isEmpty())
+                logAtFirstQuestion = window_->tutto.text();
+        };
+        install();
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(exitCode_, 1);
+        QCOMPARE(dialogs.questions, (QStringList{"Attenzione|" + kErrorText, "Attenzione|" + kErrorText}));
+        QCOMPARE(animating, (QList<bool>{false, false}));
+        // a once, b twice with the same command, c never.
+        QCOMPARE(starts_.size(), 3);
+        QCOMPARE(starts_.at(1).arguments.at(1), pathEXT(at(QStringLiteral("KR8_b.7z"))));
+        QCOMPARE(starts_.at(2).program, starts_.at(1).program);
+        QCOMPARE(starts_.at(2).arguments, starts_.at(1).arguments);
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        QCOMPARE(readFile(at(QStringLiteral("a.txt"))), QByteArray("A"));
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_b.7z"))));
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_c.7z"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("c.txt"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("lost.txt"))));
+        // No finishing after giving up.
+        QVERIFY(!QFileInfo::exists(root_->filePath(QStringLiteral("home/Desktop/Print Suite"))));
+
+        // The command is logged once; the retry's output is logged but not put on the clipboard.
+        const QString log = window_->tutto.text();
+        QCOMPARE(log.count(QStringLiteral("KR8_b.7z\" -o")), 1);
+        QVERIFY(log.size() > logAtFirstQuestion.size());
+        QVERIFY(log.startsWith(logAtFirstQuestion));
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith(logAtFirstQuestion));
+        QVERIFY(!QGuiApplication::clipboard()->text().endsWith(log));
+    }
+
+    void failingPackageRetriedSucceeds()
+    {
+        layOut(QStringLiteral("Inst"));
+        QVERIFY(archives::makeCorrupt(at(QStringLiteral("KR8_a.7z"))));
+        package(QStringLiteral("KR8_b.7z"), {{"b.txt", "B"}});
+        WatchingDialogs dialogs;
+        dialogs.yesNoAnswers = {true};
+        // While the question is open the user puts a sound package in place.
+        dialogs.onQuestion = [this] {
+            QVERIFY(QFile::remove(at(QStringLiteral("KR8_a.7z"))));
+            package(QStringLiteral("KR8_a.7z"), {{"a.txt", "A"}});
+        };
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(exitCode_, 0);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(starts_.size(), 3);
+        QCOMPARE(starts_.at(1).arguments, starts_.at(0).arguments);
+        QCOMPARE(readFile(at(QStringLiteral("a.txt"))), QByteArray("A"));
+        QCOMPARE(readFile(at(QStringLiteral("b.txt"))), QByteArray("B"));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_b.7z"))));
+        QVERIFY(window_->Timer2->isActive());
+    }
+
+    void missingExtractor()
+    {
+        layOut(QStringLiteral("Inst"), false);
+        package(QStringLiteral("KR8_a.7z"), {{"a.txt", "A"}});
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dialogs.messages, QStringList{"7za.exe file missing!"});
+        QCOMPARE(dialogs.questions, QStringList{"Attenzione|" + kErrorText});
+        QCOMPARE(exitCode_, 1);
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("a.txt"))));
+        QVERIFY(window_->tutto.text().startsWith(QLatin1Char('"') + at(QStringLiteral("7za")) + QLatin1Char('"')));
+    }
+
+    void wordsOfSuccessInThePathDoNotCount()
+    {
+        // 7za repeats the package's path in its output; here the path holds "is Ok".
+        layOut(QStringLiteral("Louis Ok"));
+        package(QStringLiteral("KR8_a.7z"), {{"a.txt", "A"}});
+        QVERIFY(archives::makeCorrupt(at(QStringLiteral("KR8_b.7z"))));
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(exitCode_, 1);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_b.7z"))));
+    }
+
+    void shellCharactersInFolderName()
+    {
+        layOut(QStringLiteral("Print \"Tools\" $(touch PWNED) `touch BT` & Co; 'x'"));
+        package(QStringLiteral("KR8_Mod.7z"), {{"Sub Dir/File.TXT", "content"}});
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(exitCode_, 0);
+        QVERIFY(dialogs.questions.isEmpty());
+        QCOMPARE(readFile(at(QStringLiteral("Sub Dir/File.TXT"))), QByteArray("content"));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_Mod.7z"))));
+        // Case is kept on this case-sensitive volume, and the log shows the real names.
+        QVERIFY(window_->tutto.text().contains(
+            QStringLiteral("Print \"Tools\" $(touch PWNED) `touch BT` & Co; 'x'/KR8_Mod.7z")));
+        for (const QString &folder : {QDir::currentPath(), root_->path(), inst_})
+            for (const QString &name : {QStringLiteral("PWNED"), QStringLiteral("BT")})
+                QVERIFY2(!QFileInfo::exists(QDir(folder).filePath(name)), qPrintable(folder + "/" + name));
+    }
+};
+
+QTEST_MAIN(TestInstall7z)
+#include "tst_install7z.moc"
