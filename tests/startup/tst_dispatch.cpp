@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ private slots:
 
     void cleanup()
     {
+        // Only the choice of window is tested here: the installation run must not start.
+        Install7z::shared()->Timer1->stop();
         Install7z::shared()->hide();
         Gestione_driver::shared()->hide();
         platform::setBundleFolderForTesting(QString());
