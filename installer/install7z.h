@@ -1,7 +1,20 @@
 #pragma once
-// The installation window: installs every module package lying in the installation folder.
+// The installation window: installs every module package lying in the installation folder, one
+// after the other with 7za, then brands the main application and links it on the desktop.
 
+#include "extractor.h"
+
+#include <QString>
+#include <QStringDecoder>
 #include <QWidget>
+
+#include <functional>
+
+class Canvas;
+class QLabel;
+class QListWidget;
+class QProcess;
+class QTimer;
 
 class Install7z : public QWidget {
     Q_OBJECT
@@ -10,4 +23,53 @@ public:
 
     // The window's single instance, created on first use.
     static Install7z *shared();
+
+    // The folder that holds the install_zr bundle: packages, 7za and "main_inf" lie here.
+    QString installationFolder() const;
+
+    // How the window ends the program (exit code 0 after the finishing steps, 1 when the user gives
+    // up after a failed package). The program's own quit unless replaced, as tests do.
+    void setQuitAction(std::function<void(int exitCode)> quit);
+
+    // Handlers.
+    void Timer1_Action(); // the whole installation run
+    void Timer2_Action(); // one step of the animation
+    void partemac();      // branding of the main application, then crea_alias_mac
+    void crea_alias_mac();
+
+    // Controls.
+    QLabel *Titolo;
+    Canvas *progressPIC;
+    QLabel *CopiaXT1;
+    Canvas *Canvas1;
+    QLabel *Label1;
+    QLabel *Label2;
+    QListWidget *ListBox1;
+    QLabel *StaticText1;
+    QTimer *Timer1;
+    QTimer *Timer2;
+    QProcess *ShellORN;
+
+    // Properties.
+    installer::RunLog tutto; // command lines and all extractor output of the run
+    double proggNN = 0;      // the percentage shown in Label1
+    int conta = 0;           // animation frame shown last (1..16)
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showProgress(int j, int n);
+    installer::ExtractorEnd runExtractor(const installer::ExtractorCommand &command);
+    void readExtractorOutput();
+    void quitProgram(int exitCode);
+
+    QStringList packageNames_;
+    QPixmap bar_;
+    QStringDecoder outputDecoder_{QStringDecoder::Utf8};
+    installer::ExtractorEnd lastEnd_;
+    bool extractorEnded_ = true;
+    bool opened_ = false;
+    std::function<void(int)> quit_;
 };

@@ -1,0 +1,34 @@
+#include "packagescan.h"
+
+#include "pathext.h"
+
+#include <QDir>
+
+namespace installer {
+
+bool isPackage(const QFileInfo &entry)
+{
+    // isDir() follows links, so a link to a folder is a folder; a bundle is a folder too.
+    if (entry.isDir())
+        return false;
+    if (!entry.absoluteFilePath().toLower().contains(QLatin1String(".7z")))
+        return false;
+    return entry.fileName().size() > 5;
+}
+
+QList<Package> scanPackages(const QString &installationFolder)
+{
+    QList<Package> packages;
+    const QFileInfoList entries =
+        QDir(installationFolder)
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (!isPackage(entry))
+            continue;
+        packages.append(Package{pathEXT(entry.absoluteFilePath()), entry.absoluteFilePath(), entry.fileName()});
+    }
+    return packages;
+}
+
+} // namespace installer

@@ -1,0 +1,32 @@
+#include "progress.h"
+
+namespace installer {
+
+QString moduleList(const QStringList &names, int j)
+{
+    QString text;
+    for (int k = 1; k < j && k <= names.size(); ++k)
+        text += QStringLiteral("Module...") + names.at(k - 1) + QStringLiteral("...INSTALLED\r\n");
+    if (j >= 1 && j <= names.size())
+        text += QStringLiteral("Installing Module...") + names.at(j - 1) + QStringLiteral("\r\n");
+    return text;
+}
+
+QString progressTitle(int j, int n)
+{
+    return QStringLiteral("Installing Module...%1/%2").arg(j).arg(n);
+}
+
+QString statusLine(int j)
+{
+    return QStringLiteral("Decompress file n. %1...").arg(j);
+}
+
+double barFillWidth(int width, int j, int n)
+{
+    if (n <= 0)
+        return 0;
+    return static_cast<double>(width) * j / n;
+}
+
+} // namespace installer

@@ -1,0 +1,21 @@
+#pragma once
+// What the installation window shows about the package in progress.
+
+#include <QStringList>
+
+namespace installer {
+
+// The module list: "Module..." + name + "...INSTALLED" for each package before `j` (1-based),
+// then "Installing Module..." + name of package j; every line ends with CR LF.
+QString moduleList(const QStringList &names, int j);
+
+// "Installing Module...j/n".
+QString progressTitle(int j, int n);
+
+// "Decompress file n. j...".
+QString statusLine(int j);
+
+// Width of the full part of a bar `width` wide while package j of n is installed.
+double barFillWidth(int width, int j, int n);
+
+} // namespace installer

@@ -1,0 +1,285 @@
+// The rules of the installation run: command-line paths, the package scan, the extractor command,
+// the success test on this run's output, the progress texts and the animation.
+
+#include "animation.h"
+#include "archives.h"
+#include "extractor.h"
+#include "packagescan.h"
+#include "pathext.h"
+#include "progress.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace installer;
+
+class TestInstallerLogic : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pathForm_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("ignoresCase");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("case-insensitive volume lowers")
+            << "/Applications/Print Tools/KR8_dm.7z" << true << "/applications/print tools/kr8_dm.7z";
+        QTest::newRow("case-sensitive volume keeps case")
+            << "/Applications/Print Tools/KR8_dm.7z" << false << "/Applications/Print Tools/KR8_dm.7z";
+        QTest::newRow("quotes and backslashes survive")
+            << "/opt/My \"Q\" a\\b/x.7z" << false << "/opt/My \"Q\" a\\b/x.7z";
+        QTest::newRow("shell characters survive") << "/opt/$(x) `y` & z" << true << "/opt/$(x) `y` & z";
+    }
+    void pathForm()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, ignoresCase);
+        QFETCH(QString, expected);
+        QCOMPARE(pathEXTFor(path, ignoresCase), expected);
+    }
+
+    void pathOfRealItems()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Mixed Case.7z"));
+        QVERIFY(testsupport::writeFile(file, "x"));
+        // The test machine's temporary folder is on a case-sensitive volume.
+        QCOMPARE(pathEXT(file), file);
+        QCOMPARE(pathEXT(dir.path() + QStringLiteral("/./Mixed Case.7z")), file);
+        QCOMPARE(pathEXT(dir.filePath(QStringLiteral("missing.7z"))), QString());
+    }
+
+    void scan_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("names and extensions")
+            << "Inst"
+            << QStringList{"ab.7z", "abc.7z", "Suite.7Z", "pack.7z.part", "x.7zip", "readme.txt", "7za", "a.7z"}
+            << QStringList{} << QStringList{"abc.7z", "pack.7z.part", "Suite.7Z", "x.7zip"};
+        QTest::newRow("folders and bundles are never packages")
+            << "Inst" << QStringList{"KR8_dm.7z"} << QStringList{"modules.7z", "Tool.7z.app", "install_zr.app"}
+            << QStringList{"KR8_dm.7z"};
+        QTest::newRow("installation folder path holding .7z")
+            << "Inst.7z.d" << QStringList{"readme.txt", "a.txt", "KR8_dm.7z", "7za"} << QStringList{"main_inf"}
+            << QStringList{"KR8_dm.7z", "readme.txt"};
+        QTest::newRow("nothing") << "Inst" << QStringList{"readme.txt"} << QStringList{"main_inf"} << QStringList{};
+    }
+    void scan()
+    {
+        QFETCH(QString, folderName);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QDir folder(dir.filePath(folderName));
+        QVERIFY(QDir().mkpath(folder.path()));
+        for (const QString &name : files)
+            QVERIFY(testsupport::writeFile(folder.filePath(name), "x"));
+        for (const QString &name : folders)
+            QVERIFY(folder.mkpath(name + QStringLiteral("/Contents")));
+
+        const QList<Package> packages = scanPackages(folder.path());
+        QStringList names;
+        for (const Package &package : packages) {
+            names << package.name;
+            QCOMPARE(package.absolutePath, folder.absoluteFilePath(package.name));
+            QCOMPARE(package.commandLinePath, pathEXT(package.absolutePath));
+        }
+        QCOMPARE(names, expected);
+    }
+
+    void linksAreJudgedByWhatTheyNameScan()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere/folder")));
+        QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("elsewhere/real.bin")), "x"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/folder")), dir.filePath(QStringLiteral("dirlink.7z"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/real.bin")), dir.filePath(QStringLiteral("filelink.7z"))));
+        const QList<Package> packages = scanPackages(dir.path());
+        QCOMPARE(packages.size(), 1);
+        QCOMPARE(packages.first().name, QStringLiteral("filelink.7z"));
+    }
+
+    void manyPackagesAllFound()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 1200; ++i)
+            QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("mod%1.7z").arg(i, 4, 10, QLatin1Char('0'))), ""));
+        const QList<Package> packages = scanPackages(dir.path());
+        QCOMPARE(packages.size(), 1200);
+        QCOMPARE(packages.first().name, QStringLiteral("mod0000.7z"));
+        QCOMPARE(packages.last().name, QStringLiteral("mod1199.7z"));
+    }
+
+    void extractorCommandLine()
+    {
+        const ExtractorCommand command =
+            extractorCommand(QStringLiteral("/applications/print tools/7za"),
+                             QStringLiteral("/applications/print tools/kr8_dm.7z"),
+                             QStringLiteral("/applications/print tools"));
+        QCOMPARE(command.text, QStringLiteral("\"/applications/print tools/7za\" x \"/applications/print tools/kr8_dm.7z\""
+                                              " -o\"/applications/print tools\" -aoa"));
+        QCOMPARE(command.program, QStringLiteral("/applications/print tools/7za"));
+        QCOMPARE(command.arguments, (QStringList{"x", "/applications/print tools/kr8_dm.7z",
+                                                 "-o/applications/print tools", "-aoa"}));
+    }
+
+    void successTest_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("exitedNormally");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("succeeded");
+        QTest::newRow("7za's own words") << "Extracting archive: a.7z\n\nEverything is Ok\n" << true << 0 << true;
+        QTest::newRow("upper case") << "EVERYTHING IS OK" << true << 0 << true;
+        QTest::newRow("lower case") << "everything is ok" << true << 0 << true;
+        QTest::newRow("no such words") << "ERROR: a.7z\nCan't open as archive: 1" << true << 0 << false;
+        QTest::newRow("empty output") << "" << true << 0 << false;
+        QTest::newRow("words from a path, extractor failed")
+            << "Extracting archive: /Users/Louis Ok/a.7z\nERROR: a.7z" << true << 2 << false;
+        QTest::newRow("crashed after the words") << "Everything is Ok" << false << 0 << false;
+        QTest::newRow("never started") << "" << false << -1 << false;
+    }
+    void successTest()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, exitedNormally);
+        QFETCH(int, exitCode);
+        QFETCH(bool, succeeded);
+        QCOMPARE(extractionSucceeded(output, ExtractorEnd{exitedNormally, exitCode}), succeeded);
+    }
+
+    void runLogKeepsEachRunApart()
+    {
+        RunLog tutto;
+        tutto.beginCommand(QStringLiteral("cmd one"));
+        tutto.appendOutput(QStringLiteral("part "));
+        tutto.appendOutput(QStringLiteral("Everything is Ok\n"));
+        QCOMPARE(tutto.currentRunOutput(), QStringLiteral("part Everything is Ok\n"));
+
+        // The next package's output alone decides; the earlier "is Ok" never counts for it.
+        tutto.beginCommand(QStringLiteral("cmd two"));
+        QCOMPARE(tutto.currentRunOutput(), QString());
+        QVERIFY(!extractionSucceeded(tutto.currentRunOutput(), ExtractorEnd{true, 0}));
+        tutto.appendOutput(QStringLiteral("ERROR"));
+        QCOMPARE(tutto.currentRunOutput(), QStringLiteral("ERROR"));
+
+        // A retry starts a new run without writing the command again.
+        tutto.beginRetry();
+        tutto.appendOutput(QStringLiteral("Everything is Ok"));
+        QCOMPARE(tutto.currentRunOutput(), QStringLiteral("Everything is Ok"));
+        QCOMPARE(tutto.text(), QStringLiteral("cmd one\r\n\r\npart Everything is Ok\ncmd two\r\n\r\nERROREverything is Ok"));
+    }
+
+    void progressTexts()
+    {
+        const QStringList names{"KR8_dm.7z", "KR8_hot.7z", "Suite.7Z"};
+        QCOMPARE(moduleList(names, 1), QStringLiteral("Installing Module...KR8_dm.7z\r\n"));
+        QCOMPARE(moduleList(names, 3), QStringLiteral("Module...KR8_dm.7z...INSTALLED\r\n"
+                                                      "Module...KR8_hot.7z...INSTALLED\r\n"
+                                                      "Installing Module...Suite.7Z\r\n"));
+        QCOMPARE(progressTitle(2, 5), QStringLiteral("Installing Module...2/5"));
+        QCOMPARE(progressTitle(12, 1200), QStringLiteral("Installing Module...12/1200"));
+        QCOMPARE(statusLine(3), QStringLiteral("Decompress file n. 3..."));
+    }
+
+    void barWidth_data()
+    {
+        QTest::addColumn<int>("j");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<double>("width");
+        QTest::newRow("1/3") << 1 << 3 << 421.0 / 3;
+        QTest::newRow("2/3") << 2 << 3 << 842.0 / 3;
+        QTest::newRow("3/3") << 3 << 3 << 421.0;
+        QTest::newRow("1/1") << 1 << 1 << 421.0;
+        QTest::newRow("none") << 0 << 0 << 0.0;
+    }
+    void barWidth()
+    {
+        QFETCH(int, j);
+        QFETCH(int, n);
+        QFETCH(double, width);
+        QCOMPARE(barFillWidth(421, j, n), width);
+    }
+
+    void percentageStep_data()
+    {
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        QTest::newRow("start") << 0.0 << 1.0;
+        QTest::newRow("below 50") << 48.0 << 49.0;
+        QTest::newRow("49 passes two tests") << 49.0 << 50.5;
+        QTest::newRow("50 to 60") << 55.0 << 55.5;
+        QTest::newRow("59.5 passes two tests") << 59.5 << 60.2;
+        QTest::newRow("60 to 70") << 65.0 << 65.2;
+        QTest::newRow("69.9 passes two tests") << 69.9 << 70.2;
+        QTest::newRow("70 and above") << 80.0 << 80.1;
+        QTest::newRow("capped") << 98.95 << 99.0;
+        QTest::newRow("stays at 99") << 99.0 << 99.0;
+    }
+    void percentageStep()
+    {
+        QFETCH(double, before);
+        QFETCH(double, after);
+        QVERIFY2(qAbs(nextPercentage(before) - after) < 1e-9, qPrintable(QString::number(nextPercentage(before))));
+    }
+
+    void percentageClimbsToNinetyNine()
+    {
+        // 150 ms a tick: about 7.5 s to 50, 3 s more to 60, 7.5 s more to 70 and 43.5 s more to 99.
+        double p = 0;
+        int ticks = 0;
+        QList<int> reached; // ticks at which 50, 60, 70 and 99 were first reached
+        const QList<double> marks{50, 60, 70, 99};
+        while (ticks < 2000) {
+            const double next = nextPercentage(p);
+            QVERIFY(next >= p);
+            QVERIFY(next <= 99);
+            p = next;
+            ++ticks;
+            while (reached.size() < marks.size() && p >= marks.at(reached.size()))
+                reached << ticks;
+        }
+        QCOMPARE(p, 99.0);
+        // A tick can pass two tests, so each mark is reached a tick or two early.
+        QCOMPARE(reached, (QList<int>{50, 69, 118, 408}));
+    }
+
+    void percentageText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0%";
+        QTest::newRow("half rounds up") << 50.5 << "51%";
+        QTest::newRow("another half") << 2.5 << "3%";
+        QTest::newRow("below half") << 60.2 << "60%";
+        QTest::newRow("above half") << 70.7 << "71%";
+        QTest::newRow("cap") << 99.0 << "99%";
+    }
+    void percentageText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(installer::percentageText(value), text);
+    }
+
+    void frames()
+    {
+        QCOMPARE(nextFrame(0), 1);
+        QCOMPARE(nextFrame(1), 2);
+        QCOMPARE(nextFrame(15), 16);
+        QCOMPARE(nextFrame(16), 1);
+        QCOMPARE(frameFileName(1), QStringLiteral("load01.png"));
+        QCOMPARE(frameFileName(9), QStringLiteral("load09.png"));
+        QCOMPARE(frameFileName(16), QStringLiteral("load16.png"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstallerLogic)
+#include "tst_installerlogic.moc"
