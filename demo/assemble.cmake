@@ -40,7 +40,9 @@ function(make_package module archive)
   endif()
 endfunction()
 
-foreach(module KR8_dm KR8_conv KR8_hf)
+# The main application comes in a package of its own: a "kr_" name below the top level is never
+# copied by the wizard, so the bundle reaches main_inf only through the installer.
+foreach(module KR8_interface KR8_dm KR8_conv KR8_hf)
   make_package(${module} "${DATA}/${module}.7z")
 endforeach()
 
