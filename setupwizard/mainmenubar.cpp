@@ -11,8 +11,8 @@ namespace {
 void toFocusedField(const char *slot)
 {
     QWidget *focused = QApplication::focusWidget();
-    if (focused && focused->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
-                       (QByteArray(slot) + "()").constData())) >= 0)
+    if (focused && focused->metaObject()->indexOfMethod(
+                       QMetaObject::normalizedSignature((QByteArray(slot) + "()").constData())) >= 0)
         QMetaObject::invokeMethod(focused, slot);
 }
 
@@ -42,8 +42,7 @@ QAction *separator(QMenu *menu, const char *name)
 
 } // namespace
 
-MainMenuBar::MainMenuBar(QWidget *parent)
-    : QMenuBar(parent)
+MainMenuBar::MainMenuBar(QWidget *parent) : QMenuBar(parent)
 {
     setObjectName(QStringLiteral("MainMenuBar"));
     FileMenu = addMenu(QStringLiteral("&File"));

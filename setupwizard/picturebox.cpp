@@ -2,10 +2,7 @@
 
 #include <QPainter>
 
-PictureBox::PictureBox(QWidget *parent)
-    : QWidget(parent)
-{
-}
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
 
 void PictureBox::setPicture(const QPixmap &picture)
 {

@@ -6,8 +6,7 @@ namespace {
 constexpr int kSpokes = 8;
 }
 
-ProgressWheel::ProgressWheel(QWidget *parent)
-    : QWidget(parent)
+ProgressWheel::ProgressWheel(QWidget *parent) : QWidget(parent)
 {
     spin_.setInterval(100);
     connect(&spin_, &QTimer::timeout, this, [this] {

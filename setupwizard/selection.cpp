@@ -55,8 +55,8 @@ QString licenceProductTitle()
 
 QString licenceTextFor(int languageIndex, const QString &variantName)
 {
-    QString text = documentText(english(languageIndex) ? QStringLiteral("licence_en.txt")
-                                                       : QStringLiteral("licenza_it.txt"));
+    QString text =
+        documentText(english(languageIndex) ? QStringLiteral("licence_en.txt") : QStringLiteral("licenza_it.txt"));
     text.replace(licenceProductTitle(), variantName, Qt::CaseInsensitive);
     return text;
 }

@@ -1,8 +1,8 @@
 #include "window1.h"
 
 #include "app.h"
-#include "globals.h"
 #include "dialogs.h"
+#include "globals.h"
 #include "localisation.h"
 #include "mainmenubar.h"
 #include "picturebox.h"
@@ -26,8 +26,7 @@
 
 namespace {
 
-template <typename T>
-T *named(QWidget *parent, const char *name)
+template <typename T> T *named(QWidget *parent, const char *name)
 {
     auto *control = new T(parent);
     control->setObjectName(QString::fromLatin1(name));
@@ -64,9 +63,7 @@ QTextEdit *documentArea(QWidget *parent, const char *name, bool border)
 
 } // namespace
 
-Window1::Window1(App &app, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , app_(app)
+Window1::Window1(App &app, QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), app_(app)
 {
     setObjectName(QStringLiteral("Window1"));
     setWindowTitle(QStringLiteral("Install"));
@@ -367,8 +364,8 @@ void Window1::RadioButton1_Action(int)
 
 void Window1::updateNext()
 {
-    Tasti[0]->setVisible(wizard::nextAllowed(RadioButton1[0]->isChecked(), RadioButton1[2]->isChecked(),
-                                             ListINST->currentIndex() >= 0));
+    Tasti[0]->setVisible(
+        wizard::nextAllowed(RadioButton1[0]->isChecked(), RadioButton1[2]->isChecked(), ListINST->currentIndex() >= 0));
 }
 
 void Window1::Canvas3_MouseDown()
@@ -385,14 +382,14 @@ void Window1::Canvas2_MouseDown()
 
 void Window1::Tasti_MouseDown(int index)
 {
-    Tasti[index]->setBackdrop(picture(index == 0 ? QStringLiteral("avanti_press.jpg")
-                                                 : QStringLiteral("annulla_chiudi_press.jpg")));
+    Tasti[index]->setBackdrop(
+        picture(index == 0 ? QStringLiteral("avanti_press.jpg") : QStringLiteral("annulla_chiudi_press.jpg")));
 }
 
 void Window1::Tasti_MouseUp(int index)
 {
-    Tasti[index]->setBackdrop(picture(index == 0 ? QStringLiteral("avanti_normal.jpg")
-                                                 : QStringLiteral("annulla_chiudi_normal.jpg")));
+    Tasti[index]->setBackdrop(
+        picture(index == 0 ? QStringLiteral("avanti_normal.jpg") : QStringLiteral("annulla_chiudi_normal.jpg")));
     if (index == 0 && Stepn == 0 && ListINST->currentIndex() >= 0) {
         PagePanel1->setCurrentIndex(1);
         Stepn = 1;

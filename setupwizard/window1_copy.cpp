@@ -38,8 +38,8 @@ void Window1::PushButton2_Action()
 void Window1::PushButton1_Action()
 {
     const std::optional<QString> chosen =
-        dialogs::chooseFolder({QStringLiteral("Select"), QStringLiteral("Title Property"), QStringLiteral("Prompt Text"),
-                               platform::documentsFolder()});
+        dialogs::chooseFolder({QStringLiteral("Select"), QStringLiteral("Title Property"),
+                               QStringLiteral("Prompt Text"), platform::documentsFolder()});
     const QString name = wizard::productFolderName(getnamecustom());
     if (!chosen)
         return;
@@ -139,10 +139,9 @@ void Window1::handOff(const QString &destination)
     wait::runEventLoopFor(kInstallerStartMs);
     // Brings the running installer to the front where the system knows bundles; never starts one.
     platform::openWithSystem(wizard::installerBundle(destination));
-    wait::Until()
-        .wakeOn(installer, &QProcess::finished)
-        .wakeOn(installer, &QProcess::errorOccurred)
-        .run([&] { return installer->state() == QProcess::NotRunning || quitting_; });
+    wait::Until().wakeOn(installer, &QProcess::finished).wakeOn(installer, &QProcess::errorOccurred).run([&] {
+        return installer->state() == QProcess::NotRunning || quitting_;
+    });
     if (installer->state() != QProcess::NotRunning) {
         // The wizard was told to quit while the installer works: it must go on without the wizard,
         // and destroying the QProcess would end it.

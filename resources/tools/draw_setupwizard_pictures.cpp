@@ -87,8 +87,8 @@ QImage selectionBackdrop()
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     roundedPanel(p, QRectF(55.5, 104.5, 197, 300), 8);
-    roundedPanel(p, QRectF(253.5, 70.5, 310, 385), 8);
-    roundedPanel(p, QRectF(557.5, 70.5, 310, 385), 8);
+    roundedPanel(p, QRectF(254.5, 70.5, 304, 385), 8);
+    roundedPanel(p, QRectF(560.5, 70.5, 306, 385), 8);
     return image;
 }
 

@@ -201,10 +201,10 @@ void TestCopyRules::deleteEntireFolder_data()
     QTest::addColumn<QStringList>("expectedAttempts");
     QTest::addColumn<QStringList>("remaining");
     // Files first, by name, then the sub-folders; the first failure stops the run or is remembered.
-    QTest::newRow("stop at the first error") << false << QStringList{"a.txt"}
-                                             << QStringList{"a.txt", "b.txt", "sub", "sub/c.txt"};
-    QTest::newRow("go on, keep the folder") << true << QStringList{"a.txt", "b.txt", "c.txt", "sub"}
-                                            << QStringList{"a.txt"};
+    QTest::newRow("stop at the first error")
+        << false << QStringList{"a.txt"} << QStringList{"a.txt", "b.txt", "sub", "sub/c.txt"};
+    QTest::newRow("go on, keep the folder")
+        << true << QStringList{"a.txt", "b.txt", "c.txt", "sub"} << QStringList{"a.txt"};
 }
 
 void TestCopyRules::deleteEntireFolder()

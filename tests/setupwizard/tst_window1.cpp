@@ -386,8 +386,7 @@ void TestWindow1::cancelQuits()
     auto window = openWindow(app);
     QSignalSpy quit(window.get(), &Window1::quitRequested);
     QTest::mousePress(window->Tasti[1], Qt::LeftButton);
-    QCOMPARE(window->Tasti[1]->backdrop().cacheKey(),
-             picture(QStringLiteral("annulla_chiudi_press.jpg")).cacheKey());
+    QCOMPARE(window->Tasti[1]->backdrop().cacheKey(), picture(QStringLiteral("annulla_chiudi_press.jpg")).cacheKey());
     QCOMPARE(quit.count(), 0);
     QTest::mouseRelease(window->Tasti[1], Qt::LeftButton);
     QCOMPARE(quit.count(), 1);
@@ -488,7 +487,8 @@ void TestWindow1::destinationThatCannotBeCreated()
     QCOMPARE(window->Stepn, 1);
     window->Timer1_Action();
 
-    QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("Unabled create folder! - ") + dist.path("blocker/product")});
+    QCOMPARE(dialogs_->messages,
+             QStringList{QStringLiteral("Unabled create folder! - ") + dist.path("blocker/product")});
     QCOMPARE(window->Stepn, 0);
     QCOMPARE(window->PagePanel1->currentIndex(), 0);
     QVERIFY(window->basepath->isVisible());

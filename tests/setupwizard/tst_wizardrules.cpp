@@ -43,15 +43,14 @@ void TestWizardRules::variantList_data()
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("two variants, other folders skipped")
-        << QStringList{"kr_Alpha", "kr_beta", "main_inf", "krx_no"} << QStringList{"7za"}
-        << QStringList{"Alpha", "beta"};
+    QTest::newRow("two variants, other folders skipped") << QStringList{"kr_Alpha", "kr_beta", "main_inf", "krx_no"}
+                                                         << QStringList{"7za"} << QStringList{"Alpha", "beta"};
     QTest::newRow("capital prefix keeps the rest's letter case")
         << QStringList{"KR_MixedCase", "Kr_Other"} << QStringList{} << QStringList{"MixedCase", "Other"};
-    QTest::newRow("a file named kr_x is no variant") << QStringList{"kr_Real"} << QStringList{"kr_x", "kr_y.txt"}
-                                                      << QStringList{"Real"};
-    QTest::newRow("a folder named exactly kr_ is an empty row") << QStringList{"kr_"} << QStringList{}
-                                                                 << QStringList{""};
+    QTest::newRow("a file named kr_x is no variant")
+        << QStringList{"kr_Real"} << QStringList{"kr_x", "kr_y.txt"} << QStringList{"Real"};
+    QTest::newRow("a folder named exactly kr_ is an empty row")
+        << QStringList{"kr_"} << QStringList{} << QStringList{""};
     QTest::newRow("no variants") << QStringList{"main_inf"} << QStringList{"KR8_dm.7z"} << QStringList{};
 }
 
@@ -100,10 +99,13 @@ void TestWizardRules::languageCodes_data()
     QTest::addColumn<bool>("englishInstruction");
     QTest::addColumn<QString>("licenceDocument");
     QTest::addColumn<QString>("privacyDocument");
-    QTest::newRow("Italiano") << 0 << "It" << false << "EULALumaro_it.rtf" << "GDPR_ORN_it.rtf";
-    QTest::newRow("English") << 1 << "En" << true << "EULALumaro_en.rtf" << "GDPR_ORN_en.rtf";
+    QTest::newRow("Italiano") << 0 << "It" << false << "EULALumaro_it.rtf"
+                              << "GDPR_ORN_it.rtf";
+    QTest::newRow("English") << 1 << "En" << true << "EULALumaro_en.rtf"
+                             << "GDPR_ORN_en.rtf";
     // No row selected: the code and the documents fall back to Italian, the instruction does not.
-    QTest::newRow("no row") << -1 << "It" << true << "EULALumaro_it.rtf" << "GDPR_ORN_it.rtf";
+    QTest::newRow("no row") << -1 << "It" << true << "EULALumaro_it.rtf"
+                            << "GDPR_ORN_it.rtf";
 }
 
 void TestWizardRules::languageCodes()
@@ -124,9 +126,12 @@ void TestWizardRules::licenceNamesTheVariant_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("variant");
     QTest::addColumn<QString>("languageMark");
-    QTest::newRow("Italian") << 0 << "Lumaro Alpha" << "CONTRATTO DI LICENZA";
-    QTest::newRow("English") << 1 << "Lumaro Alpha" << "END USER LICENCE AGREEMENT";
-    QTest::newRow("no variant") << 1 << "" << "END USER LICENCE AGREEMENT";
+    QTest::newRow("Italian") << 0 << "Lumaro Alpha"
+                             << "CONTRATTO DI LICENZA";
+    QTest::newRow("English") << 1 << "Lumaro Alpha"
+                             << "END USER LICENCE AGREEMENT";
+    QTest::newRow("no variant") << 1 << ""
+                                << "END USER LICENCE AGREEMENT";
 }
 
 void TestWizardRules::licenceNamesTheVariant()
@@ -184,12 +189,18 @@ void TestWizardRules::productFolderName_data()
 {
     QTest::addColumn<QString>("custom");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no defp.ini") << "" << "orncraft7i";
-    QTest::newRow("3 characters") << "abc" << "orncraft7i";
-    QTest::newRow("4 characters") << "abcd" << "abcd";
-    QTest::newRow("with a space") << "Lumaro WPs" << "Lumaro WPs";
-    QTest::newRow("a separator would lead elsewhere") << "../../etc" << "orncraft7i";
-    QTest::newRow("blanks only") << "    " << "orncraft7i";
+    QTest::newRow("no defp.ini") << ""
+                                 << "orncraft7i";
+    QTest::newRow("3 characters") << "abc"
+                                  << "orncraft7i";
+    QTest::newRow("4 characters") << "abcd"
+                                  << "abcd";
+    QTest::newRow("with a space") << "Lumaro WPs"
+                                  << "Lumaro WPs";
+    QTest::newRow("a separator would lead elsewhere") << "../../etc"
+                                                      << "orncraft7i";
+    QTest::newRow("blanks only") << "    "
+                                 << "orncraft7i";
 }
 
 void TestWizardRules::productFolderName()
@@ -203,11 +214,14 @@ void TestWizardRules::defaultDestination_data()
 {
     QTest::addColumn<QString>("applications");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("home Applications") << "/home/ada/Applications" << "/home/ada/Applications/Lumaro WPs";
-    QTest::newRow("under /System") << "/System/Applications" << "/Applications/Lumaro WPs";
-    QTest::newRow("under /system, other case") << "/system/Applications" << "/Applications/Lumaro WPs";
-    QTest::newRow("a name that only starts like System")
-        << "/home/systemd/Applications" << "/home/systemd/Applications/Lumaro WPs";
+    QTest::newRow("home Applications") << "/home/ada/Applications"
+                                       << "/home/ada/Applications/Lumaro WPs";
+    QTest::newRow("under /System") << "/System/Applications"
+                                   << "/Applications/Lumaro WPs";
+    QTest::newRow("under /system, other case") << "/system/Applications"
+                                               << "/Applications/Lumaro WPs";
+    QTest::newRow("a name that only starts like System") << "/home/systemd/Applications"
+                                                         << "/home/systemd/Applications/Lumaro WPs";
 }
 
 void TestWizardRules::defaultDestination()
@@ -222,15 +236,14 @@ void TestWizardRules::chosenDestination_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<bool>("ignoresCase");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("case-sensitive volume keeps the case") << "/home/Ada/Documents" << false
-                                                          << "/home/Ada/Documents/orncraft7i";
-    QTest::newRow("case-ignoring volume lower-cases") << "/Users/Ada/Documents" << true
-                                                      << "/users/ada/documents/orncraft7i";
-    QTest::newRow("chosen folder is the product folder") << "/home/ada/orncraft7i" << false
-                                                         << "/home/ada/orncraft7i";
+    QTest::newRow("case-sensitive volume keeps the case")
+        << "/home/Ada/Documents" << false << "/home/Ada/Documents/orncraft7i";
+    QTest::newRow("case-ignoring volume lower-cases")
+        << "/Users/Ada/Documents" << true << "/users/ada/documents/orncraft7i";
+    QTest::newRow("chosen folder is the product folder") << "/home/ada/orncraft7i" << false << "/home/ada/orncraft7i";
     QTest::newRow("product folder in other case") << "/home/ada/OrnCraft7i" << false << "/home/ada/orncraft7i";
-    QTest::newRow("name inside a longer folder name stays") << "/home/ada/orncraft7i_old" << false
-                                                             << "/home/ada/orncraft7i_old/orncraft7i";
+    QTest::newRow("name inside a longer folder name stays")
+        << "/home/ada/orncraft7i_old" << false << "/home/ada/orncraft7i_old/orncraft7i";
     QTest::newRow("root") << "/" << false << "/orncraft7i";
 }
 
@@ -247,14 +260,20 @@ void TestWizardRules::resolveDestination_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     const QString home = QDir::homePath();
-    QTest::newRow("plain") << "/opt/Lumaro WPs" << "/opt/Lumaro WPs";
-    QTest::newRow("shell-escaped") << "/opt/Lumaro\\ WPs/it\\'s" << "/opt/Lumaro WPs/it's";
-    QTest::newRow("quotes and dollar") << "/opt/a \"b\" $HOME" << "/opt/a \"b\" $HOME";
+    QTest::newRow("plain") << "/opt/Lumaro WPs"
+                           << "/opt/Lumaro WPs";
+    QTest::newRow("shell-escaped") << "/opt/Lumaro\\ WPs/it\\'s"
+                                   << "/opt/Lumaro WPs/it's";
+    QTest::newRow("quotes and dollar") << "/opt/a \"b\" $HOME"
+                                       << "/opt/a \"b\" $HOME";
     QTest::newRow("home") << "~/Apps/x" << home + "/Apps/x";
     QTest::newRow("relative counts from home") << "Apps/x" << home + "/Apps/x";
-    QTest::newRow("trailing separator") << "/opt/x/" << "/opt/x";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("trailing separator") << "/opt/x/"
+                                        << "/opt/x";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << "   "
+                           << "";
 }
 
 void TestWizardRules::resolveDestination()
