@@ -1,7 +1,20 @@
+#include "app.h"
+#include "widgetdialogs.h"
+#include "window1.h"
+
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("setupwizard"));
+    dialogs::useWidgetHandler();
+
+    App app;
+    Window1 window(app);
+    QObject::connect(&window, &Window1::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Shown once the event loop runs, so a fatal start can end it.
+    QTimer::singleShot(0, &window, [&window] { window.show(); });
+    return application.exec();
 }

@@ -1,0 +1,214 @@
+#include "copyrules.h"
+
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace wizard {
+
+namespace {
+
+const QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+std::filesystem::path nativePath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+bool isInside(const QString &inner, const QString &outer)
+{
+    return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+}
+
+// What a nested copy must not enter: the folder being filled (a destination inside the distribution
+// would copy itself forever) and the folders it is already inside (a link back up the tree).
+struct Guard {
+    QString destination;
+    QStringList enclosing;
+};
+
+void copyFolderInto(const QString &source, const QString &destination, Guard &guard);
+
+void copyEntryInto(const QFileInfo &entry, const QString &destination, Guard &guard)
+{
+    if (isVariantName(entry.fileName()))
+        return;
+    if (entry.isDir())
+        copyFolderInto(entry.absoluteFilePath(), destination, guard);
+    else
+        copyFileInto(entry.absoluteFilePath(), destination);
+}
+
+void copyFolderInto(const QString &source, const QString &destination, Guard &guard)
+{
+    const QString canonical = QFileInfo(source).canonicalFilePath();
+    if (canonical.isEmpty() || isInside(guard.destination, canonical) || guard.enclosing.contains(canonical))
+        return;
+    const QString sub = QDir(destination).filePath(QFileInfo(source).fileName());
+    if (!QDir().mkpath(sub))
+        return;
+    guard.enclosing.append(canonical);
+    const QFileInfoList entries = QDir(source).entryInfoList(kAllEntries, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        copyEntryInto(entry, sub, guard);
+    guard.enclosing.removeLast();
+}
+
+} // namespace
+
+Remover systemRemover()
+{
+    return [](const QString &path) {
+        std::error_code error;
+        std::filesystem::remove(nativePath(path), error);
+        return error;
+    };
+}
+
+int DeleteEntireFolder(const QString &folder, bool continueOnErrors, bool keepSubFolders, const Remover &remove)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return 0;
+    if (info.isSymLink() || !info.isDir()) {
+        // Not a folder of its own: the item itself is what goes.
+        return remove(folder).value();
+    }
+
+    QStringList files;
+    QStringList folders;
+    const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!keepSubFolders)
+                folders << entry.absoluteFilePath();
+        } else {
+            files << entry.absoluteFilePath();
+        }
+    }
+
+    int firstError = 0;
+    for (const QString &file : files) {
+        const int error = remove(file).value();
+        if (error == 0)
+            continue;
+        if (!continueOnErrors)
+            return error;
+        if (firstError == 0)
+            firstError = error;
+    }
+    for (const QString &sub : folders) {
+        const int error = DeleteEntireFolder(sub, continueOnErrors, false, remove);
+        if (error == 0)
+            continue;
+        if (!continueOnErrors)
+            return error;
+        if (firstError == 0)
+            firstError = error;
+    }
+    if (firstError != 0)
+        return firstError;
+    // With sub-folders kept this fails, leaving the folder and its sub-folders in place.
+    return remove(folder).value();
+}
+
+bool isVariantName(const QString &name)
+{
+    return name.left(3).toLower() == QLatin1String("kr_");
+}
+
+bool copyFileInto(const QString &source, const QString &destination)
+{
+    const QString target = QDir(destination).filePath(QFileInfo(source).fileName());
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
+        if (existing.isDir() && !existing.isSymLink())
+            DeleteEntireFolder(target, true, false);
+        else
+            QFile::remove(target);
+    }
+    return QFile::copy(source, target);
+}
+
+void CopyFileorFolderR(const QString &source, const QString &destination)
+{
+    const QFileInfo entry(source);
+    if (!entry.exists())
+        return;
+    QDir().mkpath(destination);
+    Guard guard{QFileInfo(destination).canonicalFilePath(), {}};
+    copyEntryInto(entry, destination, guard);
+}
+
+void copyTopLevelEntry(const QString &entry, const QString &target)
+{
+    const QFileInfo info(entry);
+    if (info.isDir())
+        CopyFileorFolderR(entry, target);
+    else
+        copyFileInto(entry, target);
+}
+
+QStringList topLevelEntries(const QString &folder)
+{
+    QStringList paths;
+    const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        paths << entry.absoluteFilePath();
+    return paths;
+}
+
+bool isModulePackage(const QString &displayName)
+{
+    return displayName.right(2).toLower() == QLatin1String("7z");
+}
+
+QString moduleLine(const QString &displayName)
+{
+    return QStringLiteral(" - Module......") + displayName + QStringLiteral("\r\n");
+}
+
+double progressFilledWidth(int width, int position, int count)
+{
+    if (count <= 0)
+        return 0.0;
+    return static_cast<double>(width * position) / count;
+}
+
+bool holdsEarlierInstallation(const QString &destination)
+{
+    return QFileInfo(installerBundle(destination)).isDir();
+}
+
+DestinationState prepareDestination(const QString &destination)
+{
+    const bool earlier = holdsEarlierInstallation(destination);
+    DeleteEntireFolder(installerBundle(destination), true, false);
+    if (!QDir().mkpath(destination) || !QFileInfo(destination).isDir())
+        return DestinationState::CannotCreate;
+    if (earlier)
+        DeleteEntireFolder(destination, true, true);
+    return DestinationState::Ready;
+}
+
+QString installerBundle(const QString &destination)
+{
+    return QDir(destination).filePath(QStringLiteral("install_zr.app"));
+}
+
+QString installerExecutable(const QString &destination)
+{
+    return QDir(destination).filePath(QStringLiteral("install_zr.app/Contents/MacOS/install_zr"));
+}
+
+bool Scrivi_lingua(const QString &file, const QString &siglaLingua)
+{
+    QFile::remove(file);
+    return textfile::writeLine(file, siglaLingua);
+}
+
+} // namespace wizard

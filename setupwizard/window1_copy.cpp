@@ -1,0 +1,151 @@
+// Window1: the destination buttons, the copy run and the hand-off to install_zr.
+#include "window1.h"
+
+#include "copyrules.h"
+#include "destination.h"
+#include "dialogs.h"
+#include "globals.h"
+#include "localisation.h"
+#include "platform.h"
+#include "wait.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+constexpr int kPauseAfterEntryMs = 500;
+constexpr int kInstallerStartMs = 2000;
+} // namespace
+
+QString Window1::getnamecustom() const
+{
+    return wizard::getnamecustom(platform::bundleFolder());
+}
+
+void Window1::PushButton2_Action()
+{
+    const QString name = wizard::productFolderName(getnamecustom());
+    TextField1->setText(wizard::defaultDestination(platform::applicationsFolder(), name));
+}
+
+void Window1::PushButton1_Action()
+{
+    const std::optional<QString> chosen =
+        dialogs::chooseFolder({QStringLiteral("Select"), QStringLiteral("Title Property"),
+                               QStringLiteral("Prompt Text"), platform::documentsFolder()});
+    const QString name = wizard::productFolderName(getnamecustom());
+    if (!chosen)
+        return;
+    TextField1->setText(wizard::chosenDestination(*chosen, name, platform::volumeIgnoresCase(*chosen)));
+}
+
+void Window1::Timer1_Action()
+{
+    if (Stepn != 1)
+        return;
+    Timer1->stop();
+    Stepn = 2;
+
+    const std::optional<QString> destination = wizard::resolveDestination(TextField1->text());
+    if (!destination || wizard::prepareDestination(*destination) == wizard::DestinationState::CannotCreate) {
+        dialogs::message(QStringLiteral("Unabled create folder! - ") + destination.value_or(TextField1->text()));
+        returnToSelection();
+        return;
+    }
+
+    CopyFileorFolder(DataPath, *destination);
+    if (quitting_)
+        return;
+    const int variant = ListINST->currentIndex();
+    if (variant >= 0 && variant < listainstallazioni.size())
+        CopyFileorFolder(listainstallazioni.at(variant), *destination);
+    if (quitting_)
+        return;
+    wizard::Scrivi_lingua(QDir(*destination).filePath(QStringLiteral("setlingas")), SiglaLingua);
+    handOff(*destination);
+}
+
+// The destination could not be made: back to the selection page, ready for another try.
+void Window1::returnToSelection()
+{
+    Stepn = 0;
+    PagePanel1->setCurrentIndex(0);
+    updateNext();
+    Timer1->start();
+}
+
+QPixmap Window1::progressPicture(int position, int count) const
+{
+    const QPixmap &off = picture(QStringLiteral("progressbar_off.png"));
+    const QPixmap &on = picture(QStringLiteral("progressbar_on.png"));
+    QPixmap bar(off.size());
+    bar.fill(Qt::transparent);
+    QPainter painter(&bar);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, off);
+    // The "on" picture is squeezed into the part that is done, not cut off.
+    const QRectF done(0, 0, wizard::progressFilledWidth(off.width(), position, count), off.height());
+    painter.drawPixmap(done, on, QRectF(0, 0, off.width(), off.height()));
+    return bar;
+}
+
+void Window1::CopyFileorFolder(const QString &source, const QString &destination)
+{
+    if (!QFileInfo(source).isDir()) {
+        wizard::copyFileInto(source, destination);
+        return;
+    }
+    QDir().mkpath(destination);
+    // The entries are listed again on each pass: the count is what the folder holds now.
+    for (int i = 1;; ++i) {
+        const QStringList entries = wizard::topLevelEntries(source);
+        if (i > entries.size())
+            break;
+        const QString entry = entries.at(i - 1);
+        const QString name = QFileInfo(entry).fileName();
+        progressPIC->setBackdrop(progressPicture(i, entries.size()));
+        progressPIC->repaint();
+        copiaX->setText(Scrivi(QStringLiteral("Copia File:")) + QLatin1Char(' ') + name);
+        wait::runEventLoopFor(0);
+        wait::runEventLoopFor(kPauseAfterEntryMs);
+        wait::runEventLoopFor(0);
+        if (quitting_)
+            return; // Cancel during the copy: what is copied stays, nothing more is done
+        if (wizard::isModulePackage(name))
+            CopiaXT->setText(CopiaXT->text() + wizard::moduleLine(name));
+        wizard::copyTopLevelEntry(entry, destination);
+    }
+}
+
+void Window1::handOff(const QString &destination)
+{
+    Tasti[0]->hide();
+    Tasti[1]->hide();
+    wait::processPendingEvents();
+
+    // Started directly, without a shell: any character in the destination path is safe.
+    auto *installer = new QProcess(this);
+    installer->setProcessChannelMode(QProcess::ForwardedChannels);
+    installer->setProgram(wizard::installerExecutable(destination));
+    installer->setWorkingDirectory(destination);
+    installer->start();
+    wait::runEventLoopFor(kInstallerStartMs);
+    // Brings the running installer to the front where the system knows bundles; never starts one.
+    platform::openWithSystem(wizard::installerBundle(destination));
+    wait::Until().wakeOn(installer, &QProcess::finished).wakeOn(installer, &QProcess::errorOccurred).run([&] {
+        return installer->state() == QProcess::NotRunning || quitting_;
+    });
+    if (installer->state() != QProcess::NotRunning) {
+        // The wizard was told to quit while the installer works: it must go on without the wizard,
+        // and destroying the QProcess would end it.
+        installer->setParent(nullptr);
+    }
+    requestQuit();
+}
