@@ -2,6 +2,7 @@
 
 #include "animation.h"
 #include "canvas.h"
+#include "controls.h"
 #include "dialogs.h"
 #include "finishing.h"
 #include "localisation.h"
@@ -35,38 +36,15 @@ QLabel *label(QWidget *parent, const char *name, const QRect &geometry, const QS
     return control;
 }
 
-void setTextColour(QWidget *control, const QColor &colour)
-{
-    QPalette colours = control->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    control->setPalette(colours);
-}
-
-// Sizes are in the window's points, like its positions: one point is one device-independent pixel,
-// so the text fits its box the same on every system whatever the screen's resolution.
-QFont fontOf(QWidget *control, int points, bool bold)
-{
-    QFont font = control->font();
-    if (points > 0)
-        font.setPixelSize(points);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Install7z"));
-    setWindowTitle(QStringLiteral("Install"));
-    setFixedSize(656, 466);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(71, 71, 71));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    setUpFixedWindow(this, QStringLiteral("Install"), QSize(656, 466), QColor(71, 71, 71));
 
     Titolo = label(this, "Titolo", QRect(120, 36, 416, 20), QStringLiteral("Install"));
-    Titolo->setFont(fontOf(Titolo, 14, true));
+    setTextSize(Titolo, 14, true);
     Titolo->setAlignment(Qt::AlignCenter);
     setTextColour(Titolo, Qt::white);
 
@@ -75,7 +53,7 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     progressPIC->setGeometry(118, 61, 421, 18);
 
     CopiaXT1 = label(this, "CopiaXT1", QRect(195, 131, 324, 295), QStringLiteral("- Module....."));
-    CopiaXT1->setFont(fontOf(CopiaXT1, 14, true));
+    setTextSize(CopiaXT1, 14, true);
     CopiaXT1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(CopiaXT1, QColor(0, 255, 0));
 
@@ -89,7 +67,7 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     setTextColour(Label1, Qt::white);
 
     Label2 = label(this, "Label2", QRect(551, 428, 82, 20), QStringLiteral("1.2"));
-    Label2->setFont(fontOf(Label2, 8, false));
+    setTextSize(Label2, 8, false);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(Label2, QColor(200, 200, 200));
 
@@ -99,7 +77,7 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     ListBox1->setGeometry(-231, 150, 175, 166);
 
     StaticText1 = label(this, "StaticText1", QRect(-506, 49, 452, 20), QStringLiteral("senza titolo"));
-    StaticText1->setFont(fontOf(StaticText1, 0, true));
+    setTextSize(StaticText1, 0, true);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

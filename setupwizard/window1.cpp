@@ -1,6 +1,7 @@
 #include "window1.h"
 
 #include "app.h"
+#include "controls.h"
 #include "dialogs.h"
 #include "globals.h"
 #include "localisation.h"
@@ -25,21 +26,6 @@
 #include <QTimer>
 
 namespace {
-
-template <typename T> T *named(QWidget *parent, const char *name)
-{
-    auto *control = new T(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
-
-// Sizes are points of the layout, drawn one pixel each.
-void setTextSize(QWidget *control, int points)
-{
-    QFont font = control->font();
-    font.setPixelSize(points);
-    control->setFont(font);
-}
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, int points = 13)
 {
@@ -66,12 +52,7 @@ QTextEdit *documentArea(QWidget *parent, const char *name, bool border)
 Window1::Window1(App &app, QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), app_(app)
 {
     setObjectName(QStringLiteral("Window1"));
-    setWindowTitle(QStringLiteral("Install"));
-    setFixedSize(910, 680);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0x47, 0x47, 0x47));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    setUpFixedWindow(this, QStringLiteral("Install"), QSize(910, 680), QColor(0x47, 0x47, 0x47));
 
     Label1 = label(this, "Label1", QStringLiteral("Installazione di"), 20);
     place(Label1, 60, 45, 806, 40);

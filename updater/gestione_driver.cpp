@@ -1,17 +1,12 @@
 #include "gestione_driver.h"
 
-#include <QPalette>
+#include "controls.h"
 
 Gestione_driver::Gestione_driver(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Gestione_driver"));
-    setWindowTitle(QStringLiteral("Module Update"));
-    setFixedSize(898, 534);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(71, 71, 71));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    setUpFixedWindow(this, QStringLiteral("Module Update"), QSize(898, 534), QColor(71, 71, 71));
 }
 
 Gestione_driver *Gestione_driver::shared()
