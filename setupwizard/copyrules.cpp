@@ -126,10 +126,13 @@ bool copyFileInto(const QString &source, const QString &destination)
     const QString target = QDir(destination).filePath(QFileInfo(source).fileName());
     const QFileInfo existing(target);
     if (existing.exists() || existing.isSymLink()) {
+        // The file itself: deleting it first would lose it.
+        if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+            return true;
+        // A folder of that name may hold the user's data: it is never given up for a file.
         if (existing.isDir() && !existing.isSymLink())
-            DeleteEntireFolder(target, true, false);
-        else
-            QFile::remove(target);
+            return false;
+        QFile::remove(target);
     }
     return QFile::copy(source, target);
 }
@@ -182,6 +185,21 @@ double progressFilledWidth(int width, int position, int count)
 bool holdsEarlierInstallation(const QString &destination)
 {
     return QFileInfo(installerBundle(destination)).isDir();
+}
+
+bool liesInside(const QString &destination, const QString &folder)
+{
+    const QString outer = QFileInfo(folder).canonicalFilePath();
+    if (outer.isEmpty())
+        return false;
+    // The destination may not exist yet: its nearest existing ancestor tells where it would be.
+    QString existing = QFileInfo(destination).absoluteFilePath();
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) {
+        rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    return isInside(QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest), outer);
 }
 
 DestinationState prepareDestination(const QString &destination)

@@ -25,7 +25,8 @@ int DeleteEntireFolder(const QString &folder, bool continueOnErrors, bool keepSu
 // Whether a name is skipped below the top level of a copy: it starts with "kr_" in any letter case.
 bool isVariantName(const QString &name);
 
-// Copies the file `source` into the folder `destination`, replacing a same-named file there.
+// Copies the file `source` into the folder `destination`, replacing a same-named file there. A
+// same-named folder is left alone (false), and a source that already is the target stays as it is.
 bool copyFileInto(const QString &source, const QString &destination);
 
 // Copies one entry into `destination` without display: a folder becomes a same-named sub-folder
@@ -53,6 +54,10 @@ double progressFilledWidth(int width, int position, int count);
 // Whether the destination holds an earlier installation (an "install_zr.app"): only then are its
 // top-level files the installation's own and cleared before the copy.
 bool holdsEarlierInstallation(const QString &destination);
+
+// Whether `destination` is `folder` or lies inside it, links resolved, also when it does not exist
+// yet. A destination inside the distribution's data would clear and overwrite the distribution.
+bool liesInside(const QString &destination, const QString &folder);
 
 enum class DestinationState { Ready, CannotCreate };
 

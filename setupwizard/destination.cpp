@@ -83,6 +83,10 @@ std::optional<QString> resolveDestination(const QString &text)
         path = QDir::homePath() + path.mid(1);
     if (QDir::isRelativePath(path))
         path = QDir::home().filePath(path);
+    // A link to a folder stands for that folder: the clean-up must work on it, not remove the link.
+    const QFileInfo item(path);
+    if (item.isSymLink() && item.isDir())
+        return item.canonicalFilePath();
     return QDir::cleanPath(path);
 }
 

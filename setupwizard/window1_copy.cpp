@@ -54,6 +54,11 @@ void Window1::Timer1_Action()
     Stepn = 2;
 
     const std::optional<QString> destination = wizard::resolveDestination(TextField1->text());
+    if (destination && wizard::liesInside(*destination, DataPath)) {
+        dialogs::message(QStringLiteral("The destination lies inside the distribution! - ") + *destination);
+        returnToSelection();
+        return;
+    }
     if (!destination || wizard::prepareDestination(*destination) == wizard::DestinationState::CannotCreate) {
         dialogs::message(QStringLiteral("Unabled create folder! - ") + destination.value_or(TextField1->text()));
         returnToSelection();

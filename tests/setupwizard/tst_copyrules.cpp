@@ -59,6 +59,10 @@ private slots:
     void copiedProgramStaysExecutable();
     void destinationInsideTheDistributionIsNotCopiedIntoItself();
     void linkBackUpTheTreeEnds();
+    void fileCopiedOntoItselfStays();
+    void fileNeverReplacesAFolder();
+    void destinationInsideData_data();
+    void destinationInsideData();
 
     void reinstallKeepsMainInf();
     void onlyEarlierInstallerLeftIsRemovedAndRecreated();
@@ -128,6 +132,52 @@ void TestCopyRules::linkBackUpTheTreeEnds()
     copyContent(data, root.filePath("dest"));
     QCOMPARE(readFile(root.filePath("dest/main_inf/deep/kept.txt")), QByteArray("kept"));
     QVERIFY(!QFileInfo::exists(root.filePath("dest/main_inf/loop/main_inf")));
+}
+
+void TestCopyRules::fileCopiedOntoItselfStays()
+{
+    QTemporaryDir root;
+    const QString data = root.filePath("data");
+    makeData(data);
+    copyContent(data + "/kr_Alpha", data + "/kr_Alpha");
+    QCOMPARE(readFile(data + "/kr_Alpha/logo.png"), QByteArray("logo"));
+    QVERIFY(copyFileInto(data + "/common.txt", data));
+    QCOMPARE(readFile(data + "/common.txt"), QByteArray("from data"));
+}
+
+void TestCopyRules::fileNeverReplacesAFolder()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("src/notes"), "a file");
+    writeFile(root.filePath("dest/notes/mine.txt"), "the user's");
+    QVERIFY(!copyFileInto(root.filePath("src/notes"), root.filePath("dest")));
+    QCOMPARE(readFile(root.filePath("dest/notes/mine.txt")), QByteArray("the user's"));
+}
+
+void TestCopyRules::destinationInsideData_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("data itself") << "data" << true;
+    QTest::newRow("data with a trailing slash") << "data/" << true;
+    QTest::newRow("a variant") << "data/kr_Alpha" << true;
+    QTest::newRow("new folder inside a variant") << "data/kr_Alpha/new/product" << true;
+    QTest::newRow("through a link to data") << "link-to-data/x" << true;
+    QTest::newRow("through dots") << "elsewhere/../data/x" << true;
+    QTest::newRow("sibling with a longer name") << "data2/product" << false;
+    QTest::newRow("the distribution beside data") << "." << false;
+    QTest::newRow("elsewhere") << "elsewhere/product" << false;
+}
+
+void TestCopyRules::destinationInsideData()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, inside);
+    QTemporaryDir root;
+    makeData(root.filePath("data"));
+    QDir(root.path()).mkpath("elsewhere");
+    QVERIFY(QFile::link(root.filePath("data"), root.filePath("link-to-data")));
+    QCOMPARE(liesInside(root.filePath(destination), root.filePath("data")), inside);
 }
 
 void TestCopyRules::reinstallKeepsMainInf()

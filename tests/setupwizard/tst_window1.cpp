@@ -97,6 +97,7 @@ private slots:
     void missingFoldersAreFatal();
     void destinationThatCannotBeCreated();
     void cancelDuringCopyStopsIt();
+    void destinationInsideTheDistributionIsRefused();
 
 private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
@@ -516,6 +517,26 @@ void TestWindow1::cancelDuringCopyStopsIt()
     QVERIFY(window->Timer1->isActive() == false);
     QVERIFY(!QFileInfo::exists(destination + QStringLiteral("/setlingas")));
     QVERIFY(!QFileInfo::exists(destination + QStringLiteral("/7za")));
+}
+
+void TestWindow1::destinationInsideTheDistributionIsRefused()
+{
+    Distribution dist;
+    App app;
+    auto window = openWindow(app);
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    window->TextField1->setText(dist.path("data/kr_Alpha"));
+    window->Tasti_MouseUp(0);
+    window->Timer1_Action();
+
+    QCOMPARE(dialogs_->messages,
+             QStringList{QStringLiteral("The destination lies inside the distribution! - ") + dist.path("data/kr_Alpha")});
+    QCOMPARE(window->Stepn, 0);
+    QCOMPARE(window->PagePanel1->currentIndex(), 0);
+    QCOMPARE(testsupport::readFile(dist.path("data/7za")), QByteArray("x"));
+    QVERIFY(QFileInfo::exists(dist.path("data/kr_Alpha/logo.png")));
+    QVERIFY(!QFileInfo::exists(dist.path("data/kr_Alpha/setlingas")));
 }
 
 QTEST_MAIN(TestWindow1)

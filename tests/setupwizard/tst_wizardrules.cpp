@@ -36,6 +36,7 @@ private slots:
     void resolveDestination_data();
     void resolveDestination();
     void resolveKeepsAnExistingBackslashName();
+    void resolveFollowsALinkToAFolder();
 };
 
 void TestWizardRules::variantList_data()
@@ -292,6 +293,17 @@ void TestWizardRules::resolveKeepsAnExistingBackslashName()
     const QString odd = parent.filePath(QStringLiteral("a\\b"));
     QVERIFY(QDir().mkdir(odd));
     QCOMPARE(wizard::resolveDestination(odd).value_or(QString()), odd);
+}
+
+void TestWizardRules::resolveFollowsALinkToAFolder()
+{
+    // The earlier installation behind the link is cleaned up and kept, the link itself stays.
+    QTemporaryDir parent;
+    const QString real = parent.filePath(QStringLiteral("real"));
+    QVERIFY(QDir().mkdir(real));
+    QVERIFY(QFile::link(real, parent.filePath(QStringLiteral("link"))));
+    QCOMPARE(wizard::resolveDestination(parent.filePath(QStringLiteral("link"))).value_or(QString()),
+             QFileInfo(real).canonicalFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestWizardRules)
