@@ -172,6 +172,9 @@ void Install7z::Timer1_Action()
             installer::extractorCommand(sevenZaOnCommandLine, package.commandLinePath, outputFolder);
         tutto.beginCommand(command.text);
         installer::ExtractorEnd end = runExtractor(command);
+        // Told to quit while 7za works: its verdict will never come, and the package stays.
+        if (wait::applicationQuitting())
+            return;
         QGuiApplication::clipboard()->setText(command.text + tutto.text());
 
         while (!installer::extractionSucceeded(tutto.currentRunOutput(), end)) {
@@ -188,6 +191,8 @@ void Install7z::Timer1_Action()
             Timer2->start();
             tutto.beginRetry();
             end = runExtractor(command);
+            if (wait::applicationQuitting())
+                return;
         }
 
         proggNN = 0;

@@ -101,6 +101,8 @@ public:
 
     // Whether the wizard has asked to quit (Cancel, Quit, the end of the hand-off, a fatal start).
     bool quitting() const { return quitting_; }
+    // The copy run stops when the user quit or the application is closing for another reason.
+    bool stopping() const;
 
 signals:
     // The wizard is done; the program ends its event loop on this.

@@ -24,6 +24,11 @@ constexpr int kPauseAfterEntryMs = 500;
 constexpr int kInstallerStartMs = 2000;
 } // namespace
 
+bool Window1::stopping() const
+{
+    return quitting_ || wait::applicationQuitting();
+}
+
 QString Window1::getnamecustom() const
 {
     return wizard::getnamecustom(platform::bundleFolder());
@@ -66,12 +71,12 @@ void Window1::Timer1_Action()
     }
 
     CopyFileorFolder(DataPath, *destination);
-    if (quitting_)
+    if (stopping())
         return;
     const int variant = ListINST->currentIndex();
     if (variant >= 0 && variant < listainstallazioni.size())
         CopyFileorFolder(listainstallazioni.at(variant), *destination);
-    if (quitting_)
+    if (stopping())
         return;
     wizard::Scrivi_lingua(QDir(*destination).filePath(QStringLiteral("setlingas")), SiglaLingua);
     handOff(*destination);
@@ -121,7 +126,7 @@ void Window1::CopyFileorFolder(const QString &source, const QString &destination
         wait::runEventLoopFor(0);
         wait::runEventLoopFor(kPauseAfterEntryMs);
         wait::runEventLoopFor(0);
-        if (quitting_)
+        if (stopping())
             return; // Cancel during the copy: what is copied stays, nothing more is done
         if (wizard::isModulePackage(name))
             CopiaXT->setText(CopiaXT->text() + wizard::moduleLine(name));

@@ -5,6 +5,22 @@
 
 namespace wait {
 
+namespace {
+// An event loop started after QCoreApplication::exit() returns -1 at once without handling events.
+bool quitSeen = false;
+
+void runLoop(QEventLoop &loop)
+{
+    if (loop.exec() == -1)
+        quitSeen = true;
+}
+} // namespace
+
+bool applicationQuitting()
+{
+    return quitSeen;
+}
+
 void processPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -18,7 +34,7 @@ void runEventLoopFor(int ms)
     }
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    runLoop(loop);
 }
 
 Until &Until::pollEvery(int ms)
@@ -27,15 +43,19 @@ Until &Until::pollEvery(int ms)
     return *this;
 }
 
-void Until::run(const std::function<bool()> &done)
+bool Until::run(const std::function<bool()> &done)
 {
     QTimer poll;
     if (pollMs_ > 0) {
         QObject::connect(&poll, &QTimer::timeout, &loop_, &QEventLoop::quit);
         poll.start(pollMs_);
     }
-    while (!done())
-        loop_.exec();
+    while (!done()) {
+        if (quitSeen)
+            return false;
+        runLoop(loop_);
+    }
+    return true;
 }
 
 } // namespace wait

@@ -11,8 +11,13 @@ namespace wait {
 // Handles the events that are pending now, then returns.
 void processPendingEvents();
 
-// Runs the event loop for `ms` milliseconds (0: the pending events only).
+// Runs the event loop for `ms` milliseconds (0: the pending events only). Returns at once once the
+// application has been told to quit.
 void runEventLoopFor(int ms);
+
+// Whether the application has been told to quit while a wait was under way. From then on no wait
+// handles events any more, so long work must stop instead of waiting for what will never come.
+bool applicationQuitting();
 
 // Runs the event loop until `done()` holds. `done` is checked again whenever one of the signals
 // passed to wakeOn() fires; between them the thread sleeps in the event loop.
@@ -28,7 +33,8 @@ public:
     // Also re-checks every `ms` milliseconds, for conditions no signal reports.
     Until &pollEvery(int ms);
 
-    void run(const std::function<bool()> &done);
+    // True when done() holds; false when the application is quitting and done() may never hold.
+    bool run(const std::function<bool()> &done);
 
 private:
     QEventLoop loop_;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
 
 class TestPlatform : public QObject {
@@ -76,6 +77,24 @@ private slots:
         int checks = 0;
         wait::Until().pollEvery(5).run([&checks] { return ++checks == 4; });
         QCOMPARE(checks, 4);
+    }
+
+    // Must stay the last test: once the application is told to quit, no event loop runs again.
+    void waitsEndWhenTheApplicationQuits()
+    {
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(sleeper.waitForStarted());
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+        const bool done = wait::Until()
+                              .wakeOn(&sleeper, &QProcess::finished)
+                              .run([&sleeper] { return sleeper.state() == QProcess::NotRunning; });
+        QVERIFY(!done);
+        QVERIFY(wait::applicationQuitting());
+        QCOMPARE(sleeper.state(), QProcess::Running);
+        wait::runEventLoopFor(60000); // returns at once
+        sleeper.kill();
+        sleeper.waitForFinished(5000);
     }
 };
 
