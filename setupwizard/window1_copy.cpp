@@ -48,7 +48,9 @@ void Window1::PushButton1_Action()
     const QString name = wizard::productFolderName(getnamecustom());
     if (!chosen)
         return;
-    TextField1->setText(wizard::chosenDestination(*chosen, name, platform::volumeIgnoresCase(*chosen)));
+    // Lower-cased name by name where the volume ignores case, so the path still names the folder.
+    const QString folder = platform::lowerCaseWhereIgnored(QFileInfo(*chosen).absoluteFilePath());
+    TextField1->setText(wizard::chosenDestination(folder, name, false));
 }
 
 void Window1::Timer1_Action()

@@ -32,7 +32,16 @@ void openWithSystem(const QString &path);
 void setOpenHandlerForTesting(std::function<void(const QString &)> handler);
 
 // Whether the volume that holds `path` (an existing file or folder) treats names that differ only
-// by letter case as the same name.
+// by letter case as the same name. Never writes anything; false when it cannot tell.
 bool volumeIgnoresCase(const QString &path);
+
+// `absolutePath` with each name lower-cased where the folder that holds it ignores letter case, and
+// kept as it is elsewhere (a case-insensitive stick mounted under a case-sensitive system keeps the
+// case of the mount point's own path). Names of items that do not exist keep their case.
+QString lowerCaseWhereIgnored(const QString &absolutePath);
+
+// The rule behind lowerCaseWhereIgnored: `caseIgnored(item)` tells for each item along the path
+// whether its folder ignores the case of its name.
+QString lowerCaseNames(const QString &absolutePath, const std::function<bool(const QString &item)> &caseIgnored);
 
 } // namespace platform

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +32,17 @@ QString swapCase(const QString &name)
 
 } // namespace
 
+// Whether the folder holding the existing item `path` finds it under its name in the other case.
+// A name without letters cannot tell.
+bool nameCaseIgnored(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name == swapCase(name))
+        return false;
+    return sameItem(info.absoluteFilePath(), info.absolutePath() + QLatin1Char('/') + swapCase(name));
+}
+
 bool volumeIgnoresCase(const QString &path)
 {
     const QFileInfo info(path);
@@ -43,21 +53,46 @@ bool volumeIgnoresCase(const QString &path)
     if (sensitive >= 0)
         return sensitive == 0;
 #endif
-    // Ask the volume itself: the same name in the other letter case either names this item or not.
-    const QString name = info.fileName();
-    if (name != swapCase(name))
-        return sameItem(info.absoluteFilePath(), info.absolutePath() + QLatin1Char('/') + swapCase(name));
+    if (nameCaseIgnored(info.absoluteFilePath()))
+        return true;
+    // No letters in the name: ask with a child of the folder that has some (read only).
+    if (info.fileName() == swapCase(info.fileName()) && info.isDir()) {
+        const QFileInfoList children = QDir(info.absoluteFilePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &child : children) {
+            if (child.fileName() != swapCase(child.fileName()))
+                return nameCaseIgnored(child.absoluteFilePath());
+        }
+    }
+    return false;
+}
 
-    // No letters in the name: probe with a short-lived file in the folder.
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    const QString probeName = QStringLiteral("case-probe-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    QFile probe(folder + QLatin1Char('/') + probeName);
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    const bool ignores = sameItem(probe.fileName(), folder + QLatin1Char('/') + swapCase(probeName));
-    probe.remove();
-    return ignores;
+QString lowerCaseNames(const QString &absolutePath, const std::function<bool(const QString &)> &caseIgnored)
+{
+    const QStringList names = QDir::cleanPath(absolutePath).split(QLatin1Char('/'));
+    QString item;   // the path so far, as it names the items on disk
+    QString result; // the same path with the names lowered where case does not matter
+    for (int i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            item += QLatin1Char('/');
+            result += QLatin1Char('/');
+        }
+        item += names.at(i);
+        result += (!names.at(i).isEmpty() && caseIgnored(item)) ? names.at(i).toLower() : names.at(i);
+    }
+    return result;
+}
+
+QString lowerCaseWhereIgnored(const QString &absolutePath)
+{
+    return lowerCaseNames(absolutePath, [](const QString &item) {
+#if defined(Q_OS_MACOS) && defined(_PC_CASE_SENSITIVE)
+        const QString folder = QFileInfo(item).absolutePath();
+        const long sensitive = ::pathconf(QFile::encodeName(folder).constData(), _PC_CASE_SENSITIVE);
+        if (sensitive >= 0)
+            return sensitive == 0;
+#endif
+        return QFileInfo::exists(item) && nameCaseIgnored(item);
+    });
 }
 
 } // namespace platform

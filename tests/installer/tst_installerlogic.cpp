@@ -6,6 +6,7 @@
 #include "extractor.h"
 #include "packagescan.h"
 #include "pathext.h"
+#include "platform.h"
 #include "progress.h"
 #include "testsupport.h"
 
@@ -23,22 +24,27 @@ private slots:
     void pathForm_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("ignoresCase");
+        QTest::addColumn<QString>("caseIgnoredBelow"); // names below this folder ignore case
         QTest::addColumn<QString>("expected");
-        QTest::newRow("case-insensitive volume lowers")
-            << "/Applications/Print Tools/KR8_dm.7z" << true << "/applications/print tools/kr8_dm.7z";
+        QTest::newRow("whole system ignores case")
+            << "/Applications/Print Tools/KR8_dm.7z" << "" << "/applications/print tools/kr8_dm.7z";
         QTest::newRow("case-sensitive volume keeps case")
-            << "/Applications/Print Tools/KR8_dm.7z" << false << "/Applications/Print Tools/KR8_dm.7z";
+            << "/Applications/Print Tools/KR8_dm.7z" << "-" << "/Applications/Print Tools/KR8_dm.7z";
+        QTest::newRow("stick mounted under a case-sensitive system")
+            << "/media/Ann/USBSTICK/Inst/KR8_dm.7z" << "/media/Ann/USBSTICK" << "/media/Ann/USBSTICK/inst/kr8_dm.7z";
         QTest::newRow("quotes and backslashes survive")
-            << "/opt/My \"Q\" a\\b/x.7z" << false << "/opt/My \"Q\" a\\b/x.7z";
-        QTest::newRow("shell characters survive") << "/opt/$(x) `y` & z" << true << "/opt/$(x) `y` & z";
+            << "/opt/My \"Q\" a\\b/x.7z" << "-" << "/opt/My \"Q\" a\\b/x.7z";
+        QTest::newRow("shell characters survive") << "/opt/$(X) `y` & Z" << "" << "/opt/$(x) `y` & z";
     }
     void pathForm()
     {
         QFETCH(QString, path);
-        QFETCH(bool, ignoresCase);
+        QFETCH(QString, caseIgnoredBelow);
         QFETCH(QString, expected);
-        QCOMPARE(pathEXTFor(path, ignoresCase), expected);
+        const auto caseIgnored = [&caseIgnoredBelow](const QString &item) {
+            return caseIgnoredBelow != QLatin1String("-") && item.startsWith(caseIgnoredBelow + QLatin1Char('/'));
+        };
+        QCOMPARE(platform::lowerCaseNames(path, caseIgnored), expected);
     }
 
     void pathOfRealItems()

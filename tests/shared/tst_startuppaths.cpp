@@ -110,7 +110,11 @@ private slots:
         QVERIFY(!platform::volumeIgnoresCase(dir_.filePath(QStringLiteral("Probe.txt"))));
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("123")));
         QVERIFY(!platform::volumeIgnoresCase(dir_.filePath(QStringLiteral("123"))));
-        QVERIFY(QDir(dir_.filePath(QStringLiteral("123"))).isEmpty()); // the probe file is gone
+        QVERIFY(QDir(dir_.filePath(QStringLiteral("123"))).isEmpty()); // asking writes nothing
+        const QString mixed = dir_.filePath(QStringLiteral("Mixed/Case Name"));
+        QVERIFY(QDir().mkpath(mixed));
+        QCOMPARE(platform::lowerCaseWhereIgnored(mixed), mixed);
+        QCOMPARE(platform::lowerCaseWhereIgnored(mixed + QStringLiteral("/Not There")), mixed + QStringLiteral("/Not There"));
         QVERIFY(!platform::volumeIgnoresCase(dir_.filePath(QStringLiteral("missing"))));
     }
 };
