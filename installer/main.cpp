@@ -11,6 +11,13 @@ int main(int argc, char *argv[])
     dialogs::useWidgetHandler();
 
     App app;
-    QTimer::singleShot(0, &app, [&app] { app.opened(QCoreApplication::arguments()); });
+    QTimer::singleShot(0, &app, [&app] {
+        // The program's full path, however it was started, then its arguments: a folder named with
+        // "check" always counts, also when the program was started by a relative path.
+        QStringList commandLine = QCoreApplication::arguments();
+        if (!commandLine.isEmpty())
+            commandLine.first() = QCoreApplication::applicationFilePath();
+        app.opened(commandLine);
+    });
     return application.exec();
 }
