@@ -92,23 +92,19 @@ int DeleteEntireFolder(const QString &folder, bool continueOnErrors, bool keepSu
     }
 
     int firstError = 0;
-    for (const QString &file : files) {
-        const int error = remove(file).value();
-        if (error == 0)
-            continue;
-        if (!continueOnErrors)
-            return error;
-        if (firstError == 0)
+    // Remembers the first error; true when it ends the deletion at once.
+    const auto stopsHere = [&](int error) {
+        if (error != 0 && firstError == 0)
             firstError = error;
+        return error != 0 && !continueOnErrors;
+    };
+    for (const QString &file : files) {
+        if (stopsHere(remove(file).value()))
+            return firstError;
     }
     for (const QString &sub : folders) {
-        const int error = DeleteEntireFolder(sub, continueOnErrors, false, remove);
-        if (error == 0)
-            continue;
-        if (!continueOnErrors)
-            return error;
-        if (firstError == 0)
-            firstError = error;
+        if (stopsHere(DeleteEntireFolder(sub, continueOnErrors, false, remove)))
+            return firstError;
     }
     if (firstError != 0)
         return firstError;
