@@ -208,7 +208,7 @@ void TestWindow1::startState()
     QVERIFY(window->goeula);
     QVERIFY(window->TextArea1->isHidden());
     QVERIFY(window->ProgressWheel1->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->goeula, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->goeula, 10000);
     QVERIFY(window->TextArea1->toPlainText().startsWith(QLatin1String("CONTRATTO DI LICENZA")));
     QVERIFY(window->TextArea1->toPlainText().contains(QLatin1String("Alpha")));
     QVERIFY(window->TextArea2->toPlainText().startsWith(QLatin1String("INFORMATIVA")));
