@@ -162,7 +162,6 @@ void Install7z::Timer1_Action()
         ListBox1->addItem(package.name);
     }
     const int n = packages.size();
-    bar_ = QPixmap(picture(QStringLiteral("progressbar_off.png")).size());
 
     for (int j = 1; j <= n; ++j) {
         const installer::Package &package = packages.at(j - 1);
@@ -212,17 +211,7 @@ void Install7z::showProgress(int j, int n)
     CopiaXT1->setText(installer::moduleList(packageNames_, j));
     Titolo->setText(installer::progressTitle(j, n));
 
-    const QPixmap &off = picture(QStringLiteral("progressbar_off.png"));
-    const QPixmap &on = picture(QStringLiteral("progressbar_on.png"));
-    bar_.fill(Qt::transparent);
-    {
-        QPainter painter(&bar_);
-        painter.drawPixmap(0, 0, off);
-        // The full picture is squeezed into the part that is done, not cut.
-        const QRectF done(0, 0, installer::barFillWidth(off.width(), j, n), off.height());
-        painter.drawPixmap(done, on, QRectF(0, 0, off.width(), off.height()));
-    }
-    progressPIC->setBackdrop(bar_);
+    progressPIC->setBackdrop(drawnProgressBar(j, n));
     progressPIC->repaint();
 
     wait::processPendingEvents();

@@ -66,7 +66,6 @@ private:
     void quitProgram(int exitCode);
 
     QStringList packageNames_;
-    QPixmap bar_;
     QStringDecoder outputDecoder_{QStringDecoder::Utf8};
     installer::ExtractorEnd lastEnd_;
     bool extractorEnded_ = true;

@@ -22,11 +22,5 @@ QString statusLine(int j)
     return QStringLiteral("Decompress file n. %1...").arg(j);
 }
 
-double barFillWidth(int width, int j, int n)
-{
-    if (n <= 0)
-        return 0;
-    return static_cast<double>(width) * j / n;
-}
 
 } // namespace installer

@@ -15,7 +15,5 @@ QString progressTitle(int j, int n);
 // "Decompress file n. j...".
 QString statusLine(int j);
 
-// Width of the full part of a bar `width` wide while package j of n is installed.
-double barFillWidth(int width, int j, int n);
 
 } // namespace installer

@@ -171,12 +171,6 @@ QString moduleLine(const QString &displayName)
     return QStringLiteral(" - Module......") + displayName + QStringLiteral("\r\n");
 }
 
-double progressFilledWidth(int width, int position, int count)
-{
-    if (count <= 0)
-        return 0.0;
-    return static_cast<double>(width * position) / count;
-}
 
 bool holdsEarlierInstallation(const QString &destination)
 {

@@ -48,8 +48,6 @@ bool isModulePackage(const QString &displayName);
 // The line the copy page adds for a module package.
 QString moduleLine(const QString &displayName);
 
-// Width of the filled part of a progress bar `width` wide at entry `position` of `count`.
-double progressFilledWidth(int width, int position, int count);
 
 // Whether the destination holds an earlier installation (an "install_zr.app"): only then are its
 // top-level files the installation's own and cleared before the copy.

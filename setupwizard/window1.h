@@ -121,7 +121,6 @@ private:
     void requestQuit();
     void returnToSelection();
     void handOff(const QString &destination);
-    QPixmap progressPicture(int position, int count) const;
 
     App &app_;
     bool opened_ = false;

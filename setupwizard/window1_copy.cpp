@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTimer>
@@ -93,21 +92,6 @@ void Window1::returnToSelection()
     Timer1->start();
 }
 
-QPixmap Window1::progressPicture(int position, int count) const
-{
-    const QPixmap &off = picture(QStringLiteral("progressbar_off.png"));
-    const QPixmap &on = picture(QStringLiteral("progressbar_on.png"));
-    QPixmap bar(off.size());
-    bar.fill(Qt::transparent);
-    QPainter painter(&bar);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(0, 0, off);
-    // The "on" picture is squeezed into the part that is done, not cut off.
-    const QRectF done(0, 0, wizard::progressFilledWidth(off.width(), position, count), off.height());
-    painter.drawPixmap(done, on, QRectF(0, 0, off.width(), off.height()));
-    return bar;
-}
-
 void Window1::CopyFileorFolder(const QString &source, const QString &destination)
 {
     if (!QFileInfo(source).isDir()) {
@@ -122,7 +106,7 @@ void Window1::CopyFileorFolder(const QString &source, const QString &destination
             break;
         const QString entry = entries.at(i - 1);
         const QString name = QFileInfo(entry).fileName();
-        progressPIC->setBackdrop(progressPicture(i, entries.size()));
+        progressPIC->setBackdrop(drawnProgressBar(i, entries.size()));
         progressPIC->repaint();
         copiaX->setText(Scrivi(QStringLiteral("Copia File:")) + QLatin1Char(' ') + name);
         wait::runEventLoopFor(0);

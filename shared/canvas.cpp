@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "progressbar.h"
+
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +33,20 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     emit mouseUp(event->position().toPoint());
+}
+
+QPixmap drawnProgressBar(int position, int count)
+{
+    const QPixmap &off = picture(QStringLiteral("progressbar_off.png"));
+    const QPixmap &on = picture(QStringLiteral("progressbar_on.png"));
+    QPixmap bar(off.size());
+    bar.fill(Qt::transparent);
+    QPainter painter(&bar);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, off);
+    const QRectF done(0, 0, progressFilledWidth(off.width(), position, count), off.height());
+    painter.drawPixmap(done, on, QRectF(0, 0, off.width(), off.height()));
+    return bar;
 }
 
 const QPixmap &picture(const QString &fileName)

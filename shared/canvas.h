@@ -27,6 +27,9 @@ private:
     QPixmap backdrop_;
 };
 
+// The drawn progress bar at step `position` of `count`, the size of "progressbar_off.png".
+QPixmap drawnProgressBar(int position, int count);
+
 // Pictures of the program's resources by file name ("backgrund.png"), loaded on first use and
 // kept for the rest of the run. A missing picture gives a null pixmap.
 const QPixmap &picture(const QString &fileName);

@@ -8,6 +8,7 @@
 #include "pathext.h"
 #include "platform.h"
 #include "progress.h"
+#include "progressbar.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -215,7 +216,7 @@ private slots:
         QFETCH(int, j);
         QFETCH(int, n);
         QFETCH(double, width);
-        QCOMPARE(barFillWidth(421, j, n), width);
+        QCOMPARE(::progressFilledWidth(421, j, n), width);
     }
 
     void percentageStep_data()

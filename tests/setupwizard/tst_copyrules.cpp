@@ -1,5 +1,6 @@
 // Copy rules of the wizard on small trees made at test time.
 #include "copyrules.h"
+#include "progressbar.h"
 #include "testsupport.h"
 
 #include <QDir>
