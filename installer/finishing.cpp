@@ -156,16 +156,8 @@ bool makeDesktopLink(const DesktopLinkPlan &plan)
 
     QProcess ln;
     ln.setStandardInputFile(QProcess::nullDevice());
-    bool ended = false;
-    QObject::connect(&ln, &QProcess::finished, [&ended] { ended = true; });
-    QObject::connect(&ln, &QProcess::errorOccurred, [&ended](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            ended = true;
-    });
     ln.start(QStringLiteral("ln"), QStringList{QStringLiteral("-s"), plan.target, plan.link});
-    wait::Until().wakeOn(&ln, &QProcess::finished).wakeOn(&ln, &QProcess::errorOccurred).run([&ended] {
-        return ended;
-    });
+    wait::untilProcessEnds(ln);
     return QFileInfo(plan.link).isSymLink();
 }
 

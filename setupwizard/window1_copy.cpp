@@ -135,9 +135,7 @@ void Window1::handOff(const QString &destination)
     wait::runEventLoopFor(kInstallerStartMs);
     // Brings the running installer to the front where the system knows bundles; never starts one.
     platform::openWithSystem(wizard::installerBundle(destination));
-    wait::Until().wakeOn(installer, &QProcess::finished).wakeOn(installer, &QProcess::errorOccurred).run([&] {
-        return installer->state() == QProcess::NotRunning || quitting_;
-    });
+    wait::untilProcessEnds(*installer, [this] { return quitting_; });
     if (installer->state() != QProcess::NotRunning) {
         // The wizard was told to quit while the installer works: it must go on without the wizard,
         // and destroying the QProcess would end it.

@@ -1,6 +1,7 @@
 #include "wait.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimer>
 
 namespace wait {
@@ -56,6 +57,14 @@ bool Until::run(const std::function<bool()> &done)
         runLoop(loop_);
     }
     return true;
+}
+
+bool untilProcessEnds(const QProcess &process, const std::function<bool()> &stopEarly)
+{
+    return Until()
+        .wakeOn(&process, &QProcess::finished)
+        .wakeOn(&process, &QProcess::errorOccurred)
+        .run([&] { return process.state() == QProcess::NotRunning || (stopEarly && stopEarly()); });
 }
 
 } // namespace wait

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QProcess;
+
 namespace wait {
 
 // Handles the events that are pending now, then returns.
@@ -40,5 +42,9 @@ private:
     QEventLoop loop_;
     int pollMs_ = 0;
 };
+
+// Runs the event loop until the started process has ended (or failed to start), or `stopEarly()`
+// holds. False when the application is quitting first.
+bool untilProcessEnds(const QProcess &process, const std::function<bool()> &stopEarly = {});
 
 } // namespace wait
