@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3
+  libcpp-httplib-dev libsodium-dev
   p7zip-full
   xvfb xauth xdotool fonts-dejavu-core imagemagick
 )
