@@ -40,8 +40,18 @@ QWidget *App::opened(const QStringList &arguments)
     }
 
     lineacomando = lineacomando.toLower();
-    QWidget *window = dispatch::asksForUpdateManager(lineacomando) ? static_cast<QWidget *>(Gestione_driver::shared())
-                                                                   : static_cast<QWidget *>(Install7z::shared());
-    window->show();
-    return window;
+    if (!dispatch::asksForUpdateManager(lineacomando)) {
+        Install7z::shared()->show();
+        return Install7z::shared();
+    }
+
+    Gestione_driver *updates = Gestione_driver::shared();
+    updates->setInstallINTERNET(InstallINTERNET);
+    // After the downloads the installation window installs the packages.
+    updates->setHandOver([] { Install7z::shared()->show(); });
+    // The window is shown once its status is known; the user may have ended the program first.
+    if (!updates->Open())
+        return nullptr;
+    updates->show();
+    return updates;
 }

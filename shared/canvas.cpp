@@ -2,6 +2,7 @@
 
 #include "progressbar.h"
 
+#include <QEnterEvent>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,38 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     emit mouseUp(event->position().toPoint());
+}
+
+void Canvas::enterEvent(QEnterEvent *)
+{
+    emit mouseEnter();
+}
+
+void Canvas::leaveEvent(QEvent *)
+{
+    emit mouseExit();
+}
+
+PictureButton::PictureButton(QWidget *parent, const QString &normal, const QString &pressed, const QString &rolledOver)
+    : Canvas(parent), normal_(normal), pressed_(pressed), rolledOver_(rolledOver)
+{
+    showPicture(normal_);
+    connect(this, &Canvas::mouseDown, this, [this] { showPicture(pressed_); });
+    connect(this, &Canvas::mouseEnter, this, [this] {
+        if (!rolledOver_.isEmpty())
+            showPicture(rolledOver_);
+    });
+    connect(this, &Canvas::mouseExit, this, [this] { showPicture(normal_); });
+    connect(this, &Canvas::mouseUp, this, [this] {
+        showPicture(normal_);
+        emit released();
+    });
+}
+
+void PictureButton::showPicture(const QString &pictureName)
+{
+    shown_ = pictureName;
+    setBackdrop(picture(pictureName));
 }
 
 QPixmap drawnProgressBar(int position, int count)

@@ -17,14 +17,37 @@ signals:
     void mouseDown(QPoint position);
     // Delivered to the pressed canvas wherever the pointer is released.
     void mouseUp(QPoint position);
+    void mouseEnter();
+    void mouseExit();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     QPixmap backdrop_;
+};
+
+// A canvas that acts as a button: its normal picture, the pressed one while the mouse is down and,
+// when given, the rolled-over one while the pointer is over it. Mouse up restores the normal
+// picture and then reports `released`, wherever the pointer is.
+class PictureButton : public Canvas {
+    Q_OBJECT
+public:
+    PictureButton(QWidget *parent, const QString &normal, const QString &pressed, const QString &rolledOver = {});
+
+    const QString &shownPicture() const { return shown_; }
+
+signals:
+    void released();
+
+private:
+    void showPicture(const QString &pictureName);
+
+    QString normal_, pressed_, rolledOver_, shown_;
 };
 
 // The drawn progress bar at step `position` of `count`, the size of "progressbar_off.png".

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QVariant>
 
 void setTextSize(QWidget *control, int points, bool bold)
 {
@@ -27,4 +28,18 @@ void setUpFixedWindow(QWidget *window, const QString &title, QSize size, const Q
     colours.setColor(QPalette::Window, background);
     window->setPalette(colours);
     window->setAutoFillBackground(true);
+}
+
+namespace {
+const char *const kHiddenData = "hiddenData";
+}
+
+void setHiddenData(QWidget *control, const QString &data)
+{
+    control->setProperty(kHiddenData, data);
+}
+
+QString hiddenData(const QWidget *control)
+{
+    return control->property(kHiddenData).toString();
 }

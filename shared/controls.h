@@ -22,3 +22,7 @@ void setTextColour(QWidget *control, const QColor &colour);
 
 // A window of fixed size with its title and background colour (the backdrop is drawn over it).
 void setUpFixedWindow(QWidget *window, const QString &title, QSize size, const QColor &background);
+
+// A text a control carries without showing it: some windows keep their data in their controls.
+void setHiddenData(QWidget *control, const QString &data);
+QString hiddenData(const QWidget *control);

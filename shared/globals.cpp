@@ -72,6 +72,11 @@ static QString fromEnvironmentOr(const char *variable, const char *buildValue)
     return value.isEmpty() ? QString::fromUtf8(buildValue) : value;
 }
 
+QString updateServerHost()
+{
+    return fromEnvironmentOr("INSTALL_ZR_UPDATE_HOST", UPDATE_SERVER_HOST);
+}
+
 QString translateServiceHost()
 {
     return fromEnvironmentOr("INSTALL_ZR_TRANSLATE_HOST", TRANSLATE_SERVICE_HOST);

@@ -39,6 +39,9 @@ WizardPaths wizardPathsFor(const QString &bundleFolder);
 // and quits); the globals are set only for folders that exist.
 QStringList applyWizardStartupRule();
 
+// Host (host[:port]) of the update server: the build's value unless INSTALL_ZR_UPDATE_HOST is set.
+QString updateServerHost();
+
 // Host ([scheme://]host[:port]) and key of the translation service of the fill mode: the build's
 // values unless INSTALL_ZR_TRANSLATE_HOST / INSTALL_ZR_TRANSLATE_KEY are set.
 QString translateServiceHost();

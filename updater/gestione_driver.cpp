@@ -1,16 +1,476 @@
 #include "gestione_driver.h"
 
+#include "canvas.h"
 #include "controls.h"
+#include "dialogs.h"
+#include "globals.h"
+#include "localisation.h"
+#include "number.h"
+#include "proxymanager.h"
+#include "proxysettings.h"
+#include "transfer.h"
+#include "updatestatus.h"
+#include "versionfile.h"
+#include "wait.h"
+#include "windowtools.h"
+
+#include <QAuthenticator>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QProgressBar>
+
+namespace {
+
+constexpr int kStatusTimeoutMs = 6000;
+const QColor kWhite(255, 255, 255);
+const QColor kDownloading(255, 255, 50);
+const QColor kFailed(255, 50, 50);
+
+QLabel *heading(QWidget *parent, const char *name, const QRect &box, const QString &text)
+{
+    auto *control = named<QLabel>(parent, name);
+    control->setText(text);
+    control->setTextFormat(Qt::PlainText);
+    control->setGeometry(box);
+    setTextSize(control, 0, true);
+    setTextColour(control, Qt::white);
+    return control;
+}
+
+// The row fields: a border, black text on white, not read-only.
+QLineEdit *rowField(QWidget *parent, const char *name, int index, const QRect &box)
+{
+    auto *field = named<QLineEdit>(parent, name);
+    field->setProperty("index", index);
+    field->setGeometry(box);
+    setTextSize(field, 12);
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Base, kWhite);
+    colours.setColor(QPalette::Text, Qt::black);
+    field->setPalette(colours);
+    return field;
+}
+
+void setFieldBackground(QLineEdit *field, const QColor &colour)
+{
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Base, colour);
+    field->setPalette(colours);
+}
+
+} // namespace
 
 Gestione_driver::Gestione_driver(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Gestione_driver"));
     setUpFixedWindow(this, QStringLiteral("Module Update"), QSize(898, 534), QColor(71, 71, 71));
+    SitoOrncraft = globals::updateServerHost();
+
+    Label6 = heading(this, "Label6", QRect(44, 45, 550, 33), QStringLiteral("Updates form"));
+    setTextSize(Label6, 18, true);
+    Label6->setWordWrap(true);
+    Label7 = heading(this, "Label7", QRect(55, 135, 177, 22), QStringLiteral("Installed Module"));
+    Label8 = heading(this, "Label8", QRect(310, 135, 111, 22), QStringLiteral("Date"));
+    Label9 = heading(this, "Label9", QRect(433, 135, 60, 22), QStringLiteral("Ver."));
+    Label10 = heading(this, "Label10", QRect(512, 135, 111, 22), QStringLiteral("Available"));
+    Label11 = heading(this, "Label11", QRect(635, 135, 60, 22), QStringLiteral("Ver."));
+    Label1 = heading(this, "Label1", QRect(32, 413, 367, 20), QStringLiteral("Download Progress:"));
+    setTextSize(Label1, 0, false);
+
+    DownloadProgress = named<QProgressBar>(this, "DownloadProgress");
+    DownloadProgress->setGeometry(32, 437, 367, 20);
+    DownloadProgress->setRange(0, 100);
+    DownloadProgress->setTextVisible(false);
+    DownloadProgress->hide();
+
+    Canvas1 = new PictureButton(this, QStringLiteral("bottone_reset_normale.png"), QStringLiteral("bottone_reset_press.png"),
+                                QStringLiteral("bottone_reset_roll.png"));
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setGeometry(402, 436, 25, 24);
+    connect(Canvas1, &PictureButton::released, this, &Gestione_driver::Canvas1_MouseUp);
+
+    Tasto = {new PictureButton(this, QStringLiteral("bottone_installa_normal.png"),
+                               QStringLiteral("bottone_installa_press.png"), QStringLiteral("bottone_installa_roll.png")),
+             new PictureButton(this, QStringLiteral("bottone_chiudi_normal.png"),
+                               QStringLiteral("bottone_chiudi_press.png"), QStringLiteral("bottone_chiudi_roll.png"))};
+    Tasto[0]->setGeometry(786, 437, 77, 77);
+    Tasto[1]->setGeometry(703, 437, 77, 77);
+    Tasto[0]->hide();
+    for (int i = 0; i < Tasto.size(); ++i) {
+        Tasto[i]->setObjectName(QStringLiteral("Tasto"));
+        Tasto[i]->setProperty("index", i);
+        Tasto[i]->setCursor(Qt::PointingHandCursor);
+        connect(Tasto[i], &PictureButton::released, this, [this, i] { Tasto_MouseUp(i); });
+    }
+    Canvas1->setCursor(Qt::PointingHandCursor);
+
+    addModuleRow();
+    Testo[0]->setText(QStringLiteral("Untitled"));
+
+    // Requests go straight to the server until the user enters a proxy; the system's proxy
+    // variables are not the user's choice for this program.
+    Downloader = new QNetworkAccessManager(this);
+    Downloader->setObjectName(QStringLiteral("Downloader"));
+    Downloader->setProxy(QNetworkProxy::NoProxy);
+    // No credentials are ever sent: the user sees what the server or the proxy asks for.
+    connect(Downloader, &QNetworkAccessManager::authenticationRequired, this,
+            [](QNetworkReply *, QAuthenticator *request) { dialogs::message(request->realm()); });
+    connect(Downloader, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            [](const QNetworkProxy &, QAuthenticator *request) { dialogs::message(request->realm()); });
+
+    download_ = new updater::FileDownload(*Downloader, this);
+    connect(download_, &updater::FileDownload::progress, this, &Gestione_driver::showProgress);
+    connect(download_, &updater::FileDownload::ended, this, [this] {
+        if (download_->state() == updater::FileDownload::State::Completed) {
+            DownloadProgress->setRange(0, 100);
+            DownloadProgress->setValue(DownloadProgress->maximum());
+            waitfine = true;
+        } else {
+            showDownloadFailure(download_->failureReason());
+        }
+    });
+
+    showProxyDialog_ = [this] {
+        ProxyManager dialog(this);
+        dialog.exec();
+    };
+    quit_ = [](int exitCode) { QCoreApplication::exit(exitCode); };
 }
+
+Gestione_driver::~Gestione_driver() = default;
 
 Gestione_driver *Gestione_driver::shared()
 {
     static Gestione_driver *window = new Gestione_driver;
     return window;
+}
+
+void Gestione_driver::setStallTimeout(int ms)
+{
+    download_->setStallTimeout(ms);
+}
+
+QString Gestione_driver::installationFolder() const
+{
+    return globals::resolve(AppPath);
+}
+
+QString Gestione_driver::packageFileOf(int row) const
+{
+    return QDir(installationFolder()).filePath(hiddenData(Moduli.at(row)) + QStringLiteral(".7z"));
+}
+
+void Gestione_driver::addModuleRow()
+{
+    const int n = Moduli.size();
+    // Row n lies 27 points below row n - 1; from row 1 on the check box is level with the fields.
+    const int top = n == 0 ? 159 : Moduli.at(n - 1)->y() + Moduli.at(n - 1)->height() + 5;
+    const int boxTop = n == 0 ? 160 : top;
+
+    auto *tick = named<QCheckBox>(this, "CheckBox1");
+    tick->setProperty("index", n);
+    tick->setGeometry(34, boxTop, 18, 20);
+    connect(tick, &QCheckBox::toggled, this, [this, n] { CheckBox1_Action(n); });
+    CheckBox1 << tick;
+
+    Moduli << rowField(this, "Moduli", n, QRect(55, top, 243, 22));
+    datan << rowField(this, "datan", n, QRect(310, top, 111, 22));
+    vern << rowField(this, "vern", n, QRect(433, top, 67, 22));
+    dataf << rowField(this, "dataf", n, QRect(512, top, 111, 22));
+    verf << rowField(this, "verf", n, QRect(635, top, 67, 22));
+
+    auto *verdict = heading(this, "Testo", QRect(714, top, 149, 22), QStringLiteral("-"));
+    verdict->setProperty("index", n);
+    setTextSize(verdict, 14, true);
+    setTextColour(verdict, updater::undecidedColour());
+    Testo << verdict;
+
+    if (isVisible()) {
+        for (QWidget *control : {static_cast<QWidget *>(tick), static_cast<QWidget *>(Moduli.last()),
+                                 static_cast<QWidget *>(datan.last()), static_cast<QWidget *>(vern.last()),
+                                 static_cast<QWidget *>(dataf.last()), static_cast<QWidget *>(verf.last()),
+                                 static_cast<QWidget *>(verdict)})
+            control->show();
+    }
+}
+
+bool Gestione_driver::Open()
+{
+    IteraControlli(this);
+    centra(this);
+    return SituazioneAggiornamenti();
+}
+
+bool Gestione_driver::SituazioneAggiornamenti()
+{
+    DownloadProgress->hide();
+    const QDir folder(installationFolder());
+    passaSTring.clear();
+    if (!installINTERNET_.isEmpty()) {
+        Label6->setText(Scrivi(QStringLiteral("Installing")) + QLatin1Char(' ') + installINTERNET_);
+        Label7->setText(Scrivi(QStringLiteral("Module to download")));
+    }
+    nummodule = -1;
+
+    const QFileInfoList entries = folder.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        // A file that yields no row stays out of the module list too, so the server's items,
+        // which follow the list, stay matched to the rows.
+        if (updater::isVersionFileName(entry.fileName()) && EstraidatiVer(entry.absoluteFilePath(), entry.fileName()))
+            passaSTring += updater::moduleListEntry(entry.fileName());
+        wait::processPendingEvents();
+    }
+
+    Label1->show();
+    const QUrl address(updater::statusAddress(SitoOrncraft, passaSTring, QDate::currentDate()));
+    QString reply;
+    for (;;) {
+        updater::applyStoredProxy(*Downloader);
+        reply = updater::fetchText(*Downloader, address, kStatusTimeoutMs);
+        if (updater::isStatusAnswer(reply))
+            break;
+        Proxychange = false;
+        hide();
+        showProxyDialog_();
+        if (!Proxychange) {
+            quitProgram(1);
+            return false;
+        }
+    }
+
+    const QStringList items = updater::statusItems(reply);
+    for (int k = 0; k < items.size() && k <= nummodule; ++k) {
+        // An item without its four fields says nothing of the module: the row keeps its "-".
+        const std::optional<updater::AvailableBuild> available = updater::parseStatusItem(items.at(k));
+        if (available) {
+            dataf[k]->setText(available->dateText);
+            setHiddenData(verf[k], updater::packageAddress(SitoOrncraft, available->packagePath));
+            verf[k]->setText(available->buildText);
+            applyVerdict(k, updater::verdictFor(vern[k]->text(), verf[k]->text(), datan[k]->text(),
+                                                !installINTERNET_.isEmpty()));
+        }
+        wait::processPendingEvents();
+    }
+    return true;
+}
+
+void Gestione_driver::applyVerdict(int row, const updater::Verdict &verdict)
+{
+    Testo[row]->setText(Scrivi(verdict.text));
+    setTextColour(Testo[row], verdict.colour);
+    if (verdict.tick != updater::Tick::Unchanged)
+        CheckBox1[row]->setChecked(verdict.tick == updater::Tick::Set);
+}
+
+bool Gestione_driver::EstraidatiVer(const QString &path, const QString &name)
+{
+    // While a module is installed from the Internet every file reads as the default content.
+    const bool useDefault = !installINTERNET_.isEmpty();
+    const std::optional<QString> text = useDefault ? std::optional<QString>(QString()) : updater::readVersionFile(path);
+    if (!text)
+        return false;
+    const std::optional<updater::InstalledVersion> version = updater::parseVersionText(*text, useDefault);
+    if (!version)
+        return false;
+
+    const int n = ++nummodule;
+    if (n >= Moduli.size())
+        addModuleRow();
+    Moduli[n]->setText(QStringLiteral("Module...") + name);
+    datan[n]->setText(version->dateText);
+    vern[n]->setText(updater::numberText(version->build));
+    Testo[n]->setText(QStringLiteral("-"));
+    setHiddenData(Moduli[n], name);
+    return true;
+}
+
+void Gestione_driver::CheckBox1_Action(int)
+{
+    // During a run the install button stays hidden: a second run cannot start.
+    if (StartedX)
+        return;
+    for (int i = 0; i <= nummodule; ++i) {
+        if (CheckBox1[i]->isChecked()) {
+            Tasto[0]->show();
+            return;
+        }
+    }
+    Tasto[0]->hide();
+}
+
+void Gestione_driver::Tasto_MouseUp(int index)
+{
+    if (index == 1) {
+        if (StartedX)
+            askAbort();
+        else
+            quitProgram(0);
+        return;
+    }
+    if (StartedX)
+        return;
+
+    // The download run.
+    Tasto[0]->hide();
+    StartedX = true;
+    for (QCheckBox *tick : std::as_const(CheckBox1))
+        tick->setEnabled(false);
+    for (int i = 0; i <= nummodule; ++i) {
+        if (i > 0)
+            setFieldBackground(Moduli[i - 1], kWhite);
+        if (!CheckBox1[i]->isChecked())
+            continue;
+        setFieldBackground(Moduli[i], kDownloading);
+        if (!StartedX) {
+            quitProgram(1);
+            return;
+        }
+        // A row the server said nothing of has no package to fetch.
+        const QString address = hiddenData(verf[i]);
+        if (address.isEmpty())
+            continue;
+        downloadRow_ = i;
+        DownloadEnd end;
+        do {
+            const QString target = packageFileOf(i);
+            if (QFileInfo(target).isFile() || QFileInfo(target).isSymLink())
+                QFile::remove(target);
+            end = downloadfile(address, target);
+            if (end == DownloadEnd::Quit)
+                return;
+        } while (end == DownloadEnd::Restart);
+        downloadRow_ = -1;
+        wait::processPendingEvents();
+    }
+    if (!StartedX) {
+        quitProgram(1);
+        return;
+    }
+    handedOver_ = true;
+    if (handOver_)
+        handOver_();
+    close();
+}
+
+Gestione_driver::DownloadEnd Gestione_driver::downloadfile(const QString &address, const QString &targetPath)
+{
+    const bool runUnderWay = StartedX;
+    riprovaM = false;
+    DownloadProgress->setRange(0, 100);
+    DownloadProgress->setValue(0);
+    DownloadProgress->show();
+    Label1->setText(Scrivi(QStringLiteral("Download Progress:")));
+    Label1->show();
+    waitfine = false;
+
+    download_->start(QUrl(updater::requestAddress(address)), targetPath);
+    // A failed transfer does not end the wait: the user restarts or aborts it.
+    const bool decided = wait::Until()
+                             .wakeOn(download_, &updater::FileDownload::ended)
+                             .wakeOn(this, &Gestione_driver::flagsChanged)
+                             .run([&] { return waitfine || riprovaM || (runUnderWay && !StartedX); });
+    if (decided && waitfine) {
+        DownloadProgress->hide();
+        Label1->hide();
+        return DownloadEnd::Completed;
+    }
+    download_->cancel();
+    if (decided && riprovaM) {
+        if (downloadRow_ >= 0 && !verdictBeforeFailure_.isNull()) {
+            Testo[downloadRow_]->setText(verdictBeforeFailure_);
+            setTextColour(Testo[downloadRow_], colourBeforeFailure_);
+        }
+        verdictBeforeFailure_.clear();
+        return DownloadEnd::Restart;
+    }
+    if (decided)
+        quitProgram(1);
+    return DownloadEnd::Quit;
+}
+
+void Gestione_driver::showProgress(qint64 received, qint64 total)
+{
+    const QString done = Scrivi(QStringLiteral("Download Progress:")) + QLatin1Char(' ') + QString::number(received);
+    if (total > 0) {
+        DownloadProgress->setRange(0, 100);
+        DownloadProgress->setValue(static_cast<int>(received * 100 / total));
+        Label1->setText(done + QStringLiteral(" / ") + QString::number(total));
+    } else {
+        // No size announced: the bar shows that work goes on, the text what has arrived.
+        DownloadProgress->setRange(0, 0);
+        Label1->setText(done);
+    }
+}
+
+void Gestione_driver::showDownloadFailure(const QString &reason)
+{
+    const QString failed = Scrivi(QStringLiteral("Download failed!"));
+    DownloadProgress->setRange(0, 100);
+    Label1->setText(failed + QLatin1Char(' ') + reason);
+    Label1->setToolTip(Label1->text());
+    if (downloadRow_ < 0)
+        return;
+    QLabel *verdict = Testo[downloadRow_];
+    if (verdictBeforeFailure_.isNull()) {
+        verdictBeforeFailure_ = verdict->text();
+        colourBeforeFailure_ = verdict->palette().color(QPalette::WindowText);
+    }
+    verdict->setText(failed);
+    setTextColour(verdict, kFailed);
+}
+
+void Gestione_driver::Canvas1_MouseUp()
+{
+    if (dialogs::yesNo(Scrivi(QStringLiteral("Do you really want to restart download?")), Scrivi(QStringLiteral("Attention")))) {
+        riprovaM = true;
+        emit flagsChanged();
+    }
+}
+
+void Gestione_driver::askAbort()
+{
+    if (dialogs::yesNo(Scrivi(QStringLiteral("Do you really want to abort the download?")), Scrivi(QStringLiteral("Attention")))) {
+        StartedX = false;
+        emit flagsChanged();
+    }
+}
+
+void Gestione_driver::closeEvent(QCloseEvent *event)
+{
+    if (handedOver_) {
+        event->accept();
+        return;
+    }
+    // The close box during a run asks like the close button; the run then ends the program.
+    if (StartedX) {
+        event->ignore();
+        askAbort();
+        return;
+    }
+    event->accept();
+    quitProgram(0);
+}
+
+void Gestione_driver::quitProgram(int exitCode)
+{
+    if (quit_)
+        quit_(exitCode);
+}
+
+void Gestione_driver::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture(QStringLiteral("backgrund_updateORI.png")));
 }

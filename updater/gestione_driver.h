@@ -1,13 +1,121 @@
 #pragma once
 // The update manager window: installed modules, their verdicts and the download of updates.
 
+#include <QColor>
+#include <QList>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+
+class PictureButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QProgressBar;
+
+namespace updater {
+class FileDownload;
+struct Verdict;
+} // namespace updater
 
 class Gestione_driver : public QWidget {
     Q_OBJECT
 public:
     explicit Gestione_driver(QWidget *parent = nullptr);
+    ~Gestione_driver() override;
 
     // The window's single instance, created on first use.
     static Gestione_driver *shared();
+
+    // The open handler: translates and centres the window and runs the status. False when the
+    // program is to quit instead of showing the window (the user cancelled the proxy dialog).
+    bool Open();
+
+    // What a download run ends with.
+    enum class DownloadEnd { Completed, Restart, Quit };
+
+    // Fills the module rows, asks the update server and sets the verdicts. False when the user
+    // cancelled the proxy dialog and the program quits.
+    bool SituazioneAggiornamenti();
+    // Reads one version file into the next module row. False when the file yields no row.
+    bool EstraidatiVer(const QString &path, const QString &name);
+    DownloadEnd downloadfile(const QString &address, const QString &targetPath);
+
+    // Handlers.
+    void CheckBox1_Action(int index);
+    void Tasto_MouseUp(int index); // 0 install, 1 close
+    void Canvas1_MouseUp();        // restart the current download
+
+    // Seams. The proxy dialog is shown modally by `showProxyDialog` (a real ProxyManager unless
+    // replaced); the hand-over shows the installation window; the quit ends the program.
+    void setProxyDialog(std::function<void()> show) { showProxyDialog_ = std::move(show); }
+    void setHandOver(std::function<void()> handOver) { handOver_ = std::move(handOver); }
+    void setQuitAction(std::function<void(int exitCode)> quit) { quit_ = std::move(quit); }
+    // A download that receives nothing for this long has failed.
+    void setStallTimeout(int ms);
+    // The module App was asked to install from the Internet (App's InstallINTERNET), or empty.
+    void setInstallINTERNET(const QString &module) { installINTERNET_ = module; }
+
+    // The installation folder: version files are read and packages saved here.
+    QString installationFolder() const;
+    // The package file of module row i.
+    QString packageFileOf(int row) const;
+
+    // Properties.
+    QString SitoOrncraft; // host of every request of this window
+    int nummodule = 0;    // index of the last filled module row; -1 while none is filled
+    QString passaSTring;  // module list of the status request
+    bool StartedX = false;
+    bool riprovaM = false;
+    bool waitfine = false;
+
+    // Controls.
+    QLabel *Label6;
+    QLabel *Label7;
+    QLabel *Label8;
+    QLabel *Label9;
+    QLabel *Label10;
+    QLabel *Label11;
+    QLabel *Label1;
+    QProgressBar *DownloadProgress;
+    PictureButton *Canvas1;
+    QList<PictureButton *> Tasto;
+    QNetworkAccessManager *Downloader;
+
+    // Module rows: one member of each array per row.
+    QList<QCheckBox *> CheckBox1;
+    QList<QLineEdit *> Moduli; // hidden data: the version file's name
+    QList<QLineEdit *> datan;
+    QList<QLineEdit *> vern;
+    QList<QLineEdit *> dataf;
+    QList<QLineEdit *> verf; // hidden data: the package's address
+    QList<QLabel *> Testo;
+
+signals:
+    // A click changed StartedX or riprovaM: a waiting download looks at them again.
+    void flagsChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void addModuleRow();
+    void applyVerdict(int row, const updater::Verdict &verdict);
+    void showProgress(qint64 received, qint64 total);
+    void showDownloadFailure(const QString &reason);
+    void askAbort();
+    void quitProgram(int exitCode);
+
+    updater::FileDownload *download_;
+    int downloadRow_ = -1; // module row of the running download; -1 for other downloads
+    QString verdictBeforeFailure_; // the row's verdict while it reads "Download failed!"
+    QColor colourBeforeFailure_;
+    QString installINTERNET_;
+    bool handedOver_ = false;
+    std::function<void()> showProxyDialog_;
+    std::function<void()> handOver_;
+    std::function<void(int)> quit_;
 };

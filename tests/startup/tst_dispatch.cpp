@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QHttpServer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,9 +24,19 @@ class TestDispatch : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    QHttpServer updateServer_;
     QString markerPath() const { return dir_.filePath(QStringLiteral("installof.txt")); }
 
 private slots:
+    void initTestCase()
+    {
+        // The update manager asks its server as it opens: this one knows no module.
+        updateServer_.route(QStringLiteral("/UtilityASP/download/tundraQ7i/status.asp"), [] { return QStringLiteral("__"); });
+        const quint16 port = updateServer_.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port != 0);
+        qputenv("INSTALL_ZR_UPDATE_HOST", "127.0.0.1:" + QByteArray::number(port));
+    }
+
     void init()
     {
         QVERIFY(dir_.isValid());
