@@ -43,7 +43,7 @@ QString fetchText(QNetworkAccessManager &client, const QUrl &url, int timeoutMs)
     limit.start(timeoutMs);
 
     wait::Until().wakeOn(reply, &QNetworkReply::finished).run([reply] { return reply->isFinished(); });
-    if (!tooLong)
+    if (!tooLong && reply->isOpen())
         body += reply->readAll();
     const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && !tooLong
                     && httpStatusOf(*reply) < 400;
@@ -100,7 +100,6 @@ void FileDownload::start(const QUrl &url, const QString &targetPath)
     }
 
     reply_ = client_.get(QNetworkRequest(url));
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &FileDownload::onMetaData);
     connect(reply_, &QNetworkReply::readyRead, this, &FileDownload::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &FileDownload::onFinished);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
@@ -117,19 +116,15 @@ void FileDownload::cancel()
     drop();
 }
 
-void FileDownload::onMetaData()
-{
-    // An error page is not a package: stop before its body is written anywhere.
-    if (reply_ && httpStatusOf(*reply_) >= 400)
-        fail(httpStatusText(*reply_));
-}
-
 void FileDownload::onReadyRead()
 {
     if (!reply_ || state_ != State::Running)
         return;
     stall_.start(stallMs_);
     const QByteArray chunk = reply_->readAll();
+    // An error page is no package: it is never written, and the end reports the status.
+    if (httpStatusOf(*reply_) >= 400)
+        return;
     if (partial_.write(chunk) != chunk.size()) {
         fail(QStringLiteral("cannot write %1: %2")
                  .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));

@@ -57,7 +57,6 @@ signals:
 
 private:
     void onReadyRead();
-    void onMetaData();
     void onFinished();
     void fail(const QString &reason);
     void drop();
