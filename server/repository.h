@@ -1,0 +1,81 @@
+#pragma once
+// The module repository the update server serves from:
+//
+//   ROOT/modules/<Module>/<build>/<package file>   the package, named as it was published
+//   ROOT/modules/<Module>/<build>/<Module>.ver     the version file taken out of the package
+//
+// <Module> is the version file's name without ".ver"; <build> is the build number in its usual
+// written form. Names starting with "." are work in progress and never looked at.
+
+#include "result.h"
+
+#include <QList>
+#include <QMultiMap>
+#include <QString>
+
+#include <optional>
+
+namespace updateserver {
+
+// ROOT/modules.
+QString modulesFolder(const QString &root);
+
+// Whether a repository name is work in progress (or "." and ".."): it starts with a dot.
+bool isHiddenName(const QString &name);
+
+// The module folder named after a version file: "KR8_dm.ver" and "KR8_dm.VER" give "KR8_dm"; a name
+// without a final ".ver" stays as it is.
+QString moduleNameOf(const QString &versionFileName);
+
+// The version file inside each build folder of a module: "<Module>.ver".
+QString versionFileNameOf(const QString &moduleName);
+
+// The key the update manager asks for a module folder by, as it derives it from its version file.
+QString keyOfModule(const QString &moduleName);
+
+// The folder name of a build: 144 gives "144", 12.5 gives "12.5".
+QString buildFolderName(double build);
+
+// One published build of a module.
+struct PublishedBuild {
+    QString module;      // module folder name, "KR8_dm"
+    double build = 0;    // as its version file says; its folder is named after it
+    QString dateText;    // as its version file says
+    QString packageFile; // the package's file name inside the build folder
+    QString folder;      // absolute path of the build folder
+
+    // "KR8_dm/144/KR8_dm.7z": where the package lies below the modules folder, and so below the
+    // download address.
+    QString packagePath() const;
+    QString packageFilePath() const;
+};
+
+// A build folder and what it holds, or why it does not count as a build: its name must be the
+// written form of the build number of its version file, and beside the version file it holds
+// exactly one file, the package.
+Result<PublishedBuild> readBuild(const QString &root, const QString &module, const QString &buildFolder);
+
+// The repository as the status request sees it. Module folders are listed once when it is made;
+// builds are read when asked for, so a build published meanwhile is seen whole or not at all.
+class Repository {
+public:
+    explicit Repository(const QString &root);
+
+    // The newest build of the module the update manager knows by `key` (letter case ignored): the
+    // valid build with the highest number. Nothing when the module is unknown or has no valid build.
+    std::optional<PublishedBuild> newestBuild(const QString &key) const;
+
+    // The newest build of every module, in the order of their keys.
+    QList<PublishedBuild> newestBuilds() const;
+
+    // Module folders whose key is the key of `moduleName` but which are named otherwise.
+    QStringList otherFoldersWithKeyOf(const QString &moduleName) const;
+
+private:
+    std::optional<PublishedBuild> newestBuildIn(const QString &module) const;
+
+    QString root_;
+    QMultiMap<QString, QString> foldersByKey_; // key -> module folder name
+};
+
+} // namespace updateserver

@@ -1,0 +1,20 @@
+#pragma once
+// The addresses the update manager asks the update server for.
+
+#include <QByteArray>
+#include <QString>
+
+namespace updateserver {
+
+// Everything of the module update lives below this path.
+inline const QString kDownloadPrefix = QStringLiteral("/UtilityASP/download/tundraQ7i/");
+// The status request, below the download prefix, with the module list as "moduli" and a date as
+// "data" (which the server does not need).
+inline const QString kStatusPage = QStringLiteral("status.asp");
+inline const QString kModuleListParameter = QStringLiteral("moduli");
+
+// The module list a request target ("/...status.asp?moduli=kr8_dm-_&data=2026-03-12") carries,
+// decoded ("%20" is a blank; "+" stays a plus, as the update manager writes it unescaped).
+QString moduleListOfTarget(const QByteArray &target);
+
+} // namespace updateserver
