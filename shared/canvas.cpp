@@ -7,10 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-Canvas::Canvas(QWidget *parent)
-    : QWidget(parent)
-{
-}
+Canvas::Canvas(QWidget *parent) : QWidget(parent) {}
 
 void Canvas::setBackdrop(const QPixmap &picture)
 {

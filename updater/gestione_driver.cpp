@@ -93,14 +93,15 @@ Gestione_driver::Gestione_driver(QWidget *parent)
     DownloadProgress->setTextVisible(false);
     DownloadProgress->hide();
 
-    Canvas1 = new PictureButton(this, QStringLiteral("bottone_reset_normale.png"), QStringLiteral("bottone_reset_press.png"),
-                                QStringLiteral("bottone_reset_roll.png"));
+    Canvas1 = new PictureButton(this, QStringLiteral("bottone_reset_normale.png"),
+                                QStringLiteral("bottone_reset_press.png"), QStringLiteral("bottone_reset_roll.png"));
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
     Canvas1->setGeometry(402, 436, 25, 24);
     connect(Canvas1, &PictureButton::released, this, &Gestione_driver::Canvas1_MouseUp);
 
     Tasto = {new PictureButton(this, QStringLiteral("bottone_installa_normal.png"),
-                               QStringLiteral("bottone_installa_press.png"), QStringLiteral("bottone_installa_roll.png")),
+                               QStringLiteral("bottone_installa_press.png"),
+                               QStringLiteral("bottone_installa_roll.png")),
              new PictureButton(this, QStringLiteral("bottone_chiudi_normal.png"),
                                QStringLiteral("bottone_chiudi_press.png"), QStringLiteral("bottone_chiudi_roll.png"))};
     Tasto[0]->setGeometry(786, 437, 77, 77);
@@ -196,10 +197,10 @@ void Gestione_driver::addModuleRow()
     Testo << verdict;
 
     if (isVisible()) {
-        for (QWidget *control : {static_cast<QWidget *>(tick), static_cast<QWidget *>(Moduli.last()),
-                                 static_cast<QWidget *>(datan.last()), static_cast<QWidget *>(vern.last()),
-                                 static_cast<QWidget *>(dataf.last()), static_cast<QWidget *>(verf.last()),
-                                 static_cast<QWidget *>(verdict)})
+        for (QWidget *control :
+             {static_cast<QWidget *>(tick), static_cast<QWidget *>(Moduli.last()), static_cast<QWidget *>(datan.last()),
+              static_cast<QWidget *>(vern.last()), static_cast<QWidget *>(dataf.last()),
+              static_cast<QWidget *>(verf.last()), static_cast<QWidget *>(verdict)})
             control->show();
     }
 }
@@ -432,7 +433,8 @@ void Gestione_driver::showDownloadFailure(const QString &reason)
 
 void Gestione_driver::Canvas1_MouseUp()
 {
-    if (dialogs::yesNo(Scrivi(QStringLiteral("Do you really want to restart download?")), Scrivi(QStringLiteral("Attention")))) {
+    if (dialogs::yesNo(Scrivi(QStringLiteral("Do you really want to restart download?")),
+                       Scrivi(QStringLiteral("Attention")))) {
         riprovaM = true;
         emit flagsChanged();
     }
@@ -440,7 +442,8 @@ void Gestione_driver::Canvas1_MouseUp()
 
 void Gestione_driver::askAbort()
 {
-    if (dialogs::yesNo(Scrivi(QStringLiteral("Do you really want to abort the download?")), Scrivi(QStringLiteral("Attention")))) {
+    if (dialogs::yesNo(Scrivi(QStringLiteral("Do you really want to abort the download?")),
+                       Scrivi(QStringLiteral("Attention")))) {
         StartedX = false;
         emit flagsChanged();
     }

@@ -110,7 +110,7 @@ private:
     void quitProgram(int exitCode);
 
     updater::FileDownload *download_;
-    int downloadRow_ = -1; // module row of the running download; -1 for other downloads
+    int downloadRow_ = -1;         // module row of the running download; -1 for other downloads
     QString verdictBeforeFailure_; // the row's verdict while it reads "Download failed!"
     QColor colourBeforeFailure_;
     QString installINTERNET_;

@@ -18,8 +18,8 @@ const char *const kDefaults[] = {"", "8080", "", ""};
 } // namespace
 
 ProxyManager::ProxyManager(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ProxyManager"));
     setWindowTitle(QStringLiteral("Proxy Setup"));

@@ -22,8 +22,8 @@ public:
     // Controls.
     QLabel *Label2;
     QFrame *Separator1;
-    QList<QLabel *> Label1;         // captions 0..3
-    QList<QLineEdit *> TextField1;  // address, port, user, password
+    QList<QLabel *> Label1;        // captions 0..3
+    QList<QLineEdit *> TextField1; // address, port, user, password
     QPushButton *PushButton1;
     QPushButton *PushButton2;
 

@@ -45,8 +45,8 @@ QString fetchText(QNetworkAccessManager &client, const QUrl &url, int timeoutMs)
     wait::Until().wakeOn(reply, &QNetworkReply::finished).run([reply] { return reply->isFinished(); });
     if (!tooLong && reply->isOpen())
         body += reply->readAll();
-    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && !tooLong
-                    && httpStatusOf(*reply) < 400;
+    const bool ok =
+        reply->isFinished() && reply->error() == QNetworkReply::NoError && !tooLong && httpStatusOf(*reply) < 400;
     reply->deleteLater();
     return ok ? QString::fromUtf8(body) : QString();
 }
@@ -69,9 +69,8 @@ QString partialPathFor(const QString &targetPath)
 FileDownload::FileDownload(QNetworkAccessManager &client, QObject *parent) : QObject(parent), client_(client)
 {
     stall_.setSingleShot(true);
-    connect(&stall_, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("no data arrived for %1 seconds").arg(stallMs_ / 1000.0));
-    });
+    connect(&stall_, &QTimer::timeout, this,
+            [this] { fail(QStringLiteral("no data arrived for %1 seconds").arg(stallMs_ / 1000.0)); });
 }
 
 FileDownload::~FileDownload()
@@ -102,10 +101,6 @@ void FileDownload::start(const QUrl &url, const QString &targetPath)
     reply_ = client_.get(QNetworkRequest(url));
     connect(reply_, &QNetworkReply::readyRead, this, &FileDownload::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &FileDownload::onFinished);
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        stall_.start(stallMs_);
-        emit progress(received, total);
-    });
     stall_.start(stallMs_);
 }
 
@@ -131,6 +126,10 @@ void FileDownload::onReadyRead()
         return;
     }
     received_ += chunk.size();
+    // What has reached the file, against the length announced (-1 when there is none).
+    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (!chunk.isEmpty())
+        emit progress(received_, announced.isValid() ? announced.toLongLong() : -1);
 }
 
 void FileDownload::onFinished()
@@ -151,10 +150,12 @@ void FileDownload::onFinished()
     }
     // The announced length counts the bytes on the wire; a compressed body arrives longer.
     const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-    const bool compressed = !reply.rawHeader("Content-Encoding").isEmpty()
-                            && reply.rawHeader("Content-Encoding").toLower() != "identity";
+    const bool compressed =
+        !reply.rawHeader("Content-Encoding").isEmpty() && reply.rawHeader("Content-Encoding").toLower() != "identity";
     if (announced.isValid() && !compressed && announced.toLongLong() != received_) {
-        fail(QStringLiteral("the connection was cut off after %1 of %2 bytes").arg(received_).arg(announced.toLongLong()));
+        fail(QStringLiteral("the connection was cut off after %1 of %2 bytes")
+                 .arg(received_)
+                 .arg(announced.toLongLong()));
         return;
     }
     partial_.close();

@@ -21,8 +21,8 @@ QString dateValue(const QDate &date)
 
 QString statusAddress(const QString &host, const QString &moduleList, const QDate &date)
 {
-    return QStringLiteral("http://") + host + packageFolderPath() + QStringLiteral("status.asp?moduli=") + moduleList
-           + QStringLiteral("&data=") + dateValue(date);
+    return QStringLiteral("http://") + host + packageFolderPath() + QStringLiteral("status.asp?moduli=") + moduleList +
+           QStringLiteral("&data=") + dateValue(date);
 }
 
 bool isStatusAnswer(const QString &reply)

@@ -26,8 +26,8 @@ void HttpExchange::write(const QByteArray &bytes)
 
 void HttpExchange::respond(int status, const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) +
+                      " Status\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
     for (const auto &header : headers)
         head += header.first + ": " + header.second + "\r\n";
     write(head + "\r\n" + (request_.method == "HEAD" ? QByteArray() : body));

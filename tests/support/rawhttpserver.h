@@ -16,7 +16,7 @@ namespace testsupport {
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;  // as sent: a path, or a whole address when the client talks to a proxy
+    QByteArray target; // as sent: a path, or a whole address when the client talks to a proxy
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray header(const QByteArray &name) const;
 };

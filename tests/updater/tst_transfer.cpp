@@ -92,12 +92,18 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not found") << "404" << "404";
-        QTest::newRow("server error") << "500" << "500";
-        QTest::newRow("cut off before its length") << "cut" << "";
-        QTest::newRow("stalled") << "stall" << "no data arrived";
-        QTest::newRow("authentication required") << "401" << "";
-        QTest::newRow("refused") << "refused" << "";
+        QTest::newRow("not found") << "404"
+                                   << "404";
+        QTest::newRow("server error") << "500"
+                                      << "500";
+        QTest::newRow("cut off before its length") << "cut"
+                                                   << "";
+        QTest::newRow("stalled") << "stall"
+                                 << "no data arrived";
+        QTest::newRow("authentication required") << "401"
+                                                 << "";
+        QTest::newRow("refused") << "refused"
+                                 << "";
     }
     void failedTransfers()
     {
@@ -177,10 +183,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("answer") << "ok" << "a-_p-_d-_1__";
-        QTest::newRow("error status with an answer-like body") << "500" << "";
-        QTest::newRow("silent server times out") << "silent" << "";
-        QTest::newRow("overly long") << "long" << "";
+        QTest::newRow("answer") << "ok"
+                                << "a-_p-_d-_1__";
+        QTest::newRow("error status with an answer-like body") << "500"
+                                                               << "";
+        QTest::newRow("silent server times out") << "silent"
+                                                 << "";
+        QTest::newRow("overly long") << "long"
+                                     << "";
     }
     void statusText()
     {

@@ -91,14 +91,15 @@ private slots:
         QTest::newRow("empty last line") << "first\n03/04/18 - Build: 12\n" << false << true << "03/04/18" << 12.0;
         QTest::newRow("CR LF") << "x\r\n12/05/17 - Build: 143\r\n" << false << true << "12/05/17" << 143.0;
         QTest::newRow("third line from the end") << "03/04/18 - Build: 12\nx\ny" << false << true << "03/04/18" << 12.0;
-        QTest::newRow("no dash in the last three") << "01/01/10 - Build: 5\nfoo\nbar\nbaz" << false << false << "" << 0.0;
+        QTest::newRow("no dash in the last three")
+            << "01/01/10 - Build: 5\nfoo\nbar\nbaz" << false << false << "" << 0.0;
         QTest::newRow("last line with a dash, no build")
             << "03/04/18 - Build: 12\nnote - see below" << false << false << "" << 0.0;
         QTest::newRow("no line end, no dash") << "1.2" << false << true << "XX/XX/XX" << 0.0;
         QTest::newRow("empty file") << "" << false << true << "XX/XX/XX" << 0.0;
         QTest::newRow("dash without line end") << "v-1" << false << false << "" << 0.0;
-        QTest::newRow("build with a fraction and a word") << "12/05/17 - Build:   7.5 beta" << false << true << "12/05/17"
-                                                          << 7.5;
+        QTest::newRow("build with a fraction and a word")
+            << "12/05/17 - Build:   7.5 beta" << false << true << "12/05/17" << 7.5;
         QTest::newRow("build that is no number") << "12/05/17 - Build: abc" << false << true << "12/05/17" << 0.0;
         QTest::newRow("second build mark ignored") << "d - Build: 3 - Build: 9" << false << true << "d" << 3.0;
         QTest::newRow("mark in another case") << "12/05/17 - build: 8" << false << true << "12/05/17" << 8.0;
@@ -165,8 +166,7 @@ private slots:
                                      << true << QStringList{"KR8_dm/144/KR8_dm.7z|03/12/26|144", "p/ta.7z|01/12/26|12"};
         QTest::newRow("text after the last item is not read")
             << "a-_p-_d-_1__trailing-_x-_y-_2" << true << QStringList{"p|d|1"};
-        QTest::newRow("short item keeps its place")
-            << "kr8_xx__kr8_ta-_p-_d-_5__" << true << QStringList{"-", "p|d|5"};
+        QTest::newRow("short item keeps its place") << "kr8_xx__kr8_ta-_p-_d-_5__" << true << QStringList{"-", "p|d|5"};
         QTest::newRow("three fields") << "a-_p-_d__" << true << QStringList{"-"};
         QTest::newRow("more fields than four") << "a-_p-_d-_7-_ffee-_more__" << true << QStringList{"p|d|7"};
         QTest::newRow("only the end mark") << "__" << true << QStringList{"-"};
@@ -201,17 +201,30 @@ private slots:
         QTest::addColumn<int>("tick");
         const QColor red(255, 50, 50), green(50, 255, 50), yellow(255, 255, 50);
         const int set = int(Tick::Set), cleared = int(Tick::Cleared), unchanged = int(Tick::Unchanged);
-        QTest::newRow("12 and 12.0 are equal") << "12" << "12.0" << "03/04/18" << false << "Updated!" << green << unchanged;
-        QTest::newRow("newer build") << "12" << "13" << "03/04/18" << false << "Need update!" << red << set;
-        QTest::newRow("older build counts too") << "12" << "11" << "03/04/18" << false << "Need update!" << red << set;
-        QTest::newRow("optional with a newer build") << "12" << "13" << "[optional]" << false << "Optional!" << yellow
-                                                     << cleared;
-        QTest::newRow("optional and equal") << "12" << "12" << "x [opt" << false << "Optional!" << yellow << cleared;
-        QTest::newRow("from the Internet") << "0" << "5" << "XX/XX/XX" << true << "to download..." << red << set;
-        QTest::newRow("from the Internet, nothing there") << "0" << "0" << "XX/XX/XX" << true << "Updated!" << green
-                                                          << unchanged;
-        QTest::newRow("no number from the server") << "0" << "n/a" << "XX/XX/XX" << false << "Updated!" << green
-                                                   << unchanged;
+        QTest::newRow("12 and 12.0 are equal") << "12"
+                                               << "12.0"
+                                               << "03/04/18" << false << "Updated!" << green << unchanged;
+        QTest::newRow("newer build") << "12"
+                                     << "13"
+                                     << "03/04/18" << false << "Need update!" << red << set;
+        QTest::newRow("older build counts too") << "12"
+                                                << "11"
+                                                << "03/04/18" << false << "Need update!" << red << set;
+        QTest::newRow("optional with a newer build") << "12"
+                                                     << "13"
+                                                     << "[optional]" << false << "Optional!" << yellow << cleared;
+        QTest::newRow("optional and equal") << "12"
+                                            << "12"
+                                            << "x [opt" << false << "Optional!" << yellow << cleared;
+        QTest::newRow("from the Internet") << "0"
+                                           << "5"
+                                           << "XX/XX/XX" << true << "to download..." << red << set;
+        QTest::newRow("from the Internet, nothing there") << "0"
+                                                          << "0"
+                                                          << "XX/XX/XX" << true << "Updated!" << green << unchanged;
+        QTest::newRow("no number from the server") << "0"
+                                                   << "n/a"
+                                                   << "XX/XX/XX" << false << "Updated!" << green << unchanged;
     }
     void verdicts()
     {
@@ -234,13 +247,20 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("applied");
         QTest::addColumn<int>("number");
-        QTest::newRow("no address") << "" << "8080" << false << 0;
-        QTest::newRow("address and port") << "proxy.lan" << "8080" << true << 8080;
-        QTest::newRow("port with blanks and text") << "10.0.0.1" << " 3128x" << true << 3128;
-        QTest::newRow("port that is no number") << "proxy.lan" << "abc" << true << 0;
-        QTest::newRow("no port") << "proxy.lan" << "" << true << 0;
-        QTest::newRow("port past 65535") << "proxy.lan" << "70000" << true << 0;
-        QTest::newRow("negative port") << "proxy.lan" << "-1" << true << 0;
+        QTest::newRow("no address") << ""
+                                    << "8080" << false << 0;
+        QTest::newRow("address and port") << "proxy.lan"
+                                          << "8080" << true << 8080;
+        QTest::newRow("port with blanks and text") << "10.0.0.1"
+                                                   << " 3128x" << true << 3128;
+        QTest::newRow("port that is no number") << "proxy.lan"
+                                                << "abc" << true << 0;
+        QTest::newRow("no port") << "proxy.lan"
+                                 << "" << true << 0;
+        QTest::newRow("port past 65535") << "proxy.lan"
+                                         << "70000" << true << 0;
+        QTest::newRow("negative port") << "proxy.lan"
+                                       << "-1" << true << 0;
     }
     void proxyValues()
     {
