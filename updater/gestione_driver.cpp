@@ -117,6 +117,7 @@ Gestione_driver::Gestione_driver(QWidget *parent)
 
     addModuleRow();
     Testo[0]->setText(QStringLiteral("Untitled"));
+    buildCatalogue();
 
     // Requests go straight to the server until the user enters a proxy; the system's proxy
     // variables are not the user's choice for this program.
@@ -376,16 +377,20 @@ Gestione_driver::DownloadEnd Gestione_driver::downloadfile(const QString &addres
     waitfine = false;
 
     download_->start(QUrl(updater::requestAddress(address)), targetPath);
-    // A failed transfer does not end the wait: the user restarts or aborts it.
-    const bool decided = wait::Until()
-                             .wakeOn(download_, &updater::FileDownload::ended)
-                             .wakeOn(this, &Gestione_driver::flagsChanged)
-                             .run([&] { return waitfine || riprovaM || (runUnderWay && !StartedX); });
+    // Within a module run a failed transfer does not end the wait: the user restarts or aborts it.
+    const auto failed = [this] { return download_->state() == updater::FileDownload::State::Failed; };
+    const bool decided =
+        wait::Until()
+            .wakeOn(download_, &updater::FileDownload::ended)
+            .wakeOn(this, &Gestione_driver::flagsChanged)
+            .run([&] { return waitfine || riprovaM || (runUnderWay && !StartedX) || (!runUnderWay && failed()); });
     if (decided && waitfine) {
         DownloadProgress->hide();
         Label1->hide();
         return DownloadEnd::Completed;
     }
+    if (decided && !runUnderWay && failed() && !riprovaM)
+        return DownloadEnd::Failed;
     download_->cancel();
     if (decided && riprovaM) {
         if (downloadRow_ >= 0 && !verdictBeforeFailure_.isNull()) {

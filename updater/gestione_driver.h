@@ -1,19 +1,26 @@
 #pragma once
 // The update manager window: installed modules, their verdicts and the download of updates.
 
+#include "drivercatalogue.h"
+
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 
 class PictureButton;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
 class QProgressBar;
+class QPushButton;
+class QTreeWidget;
 
 namespace updater {
 class FileDownload;
@@ -33,8 +40,9 @@ public:
     // program is to quit instead of showing the window (the user cancelled the proxy dialog).
     bool Open();
 
-    // What a download run ends with.
-    enum class DownloadEnd { Completed, Restart, Quit };
+    // How a download ended: complete, to be restarted, the program quitting, or failed (only
+    // outside a module download run, where a failure waits for restart or abort instead).
+    enum class DownloadEnd { Completed, Restart, Quit, Failed };
 
     // Fills the module rows, asks the update server and sets the verdicts. False when the user
     // cancelled the proxy dialog and the program quits.
@@ -47,6 +55,19 @@ public:
     void CheckBox1_Action(int index);
     void Tasto_MouseUp(int index); // 0 install, 1 close
     void Canvas1_MouseUp();        // restart the current download
+
+    // Driver catalogue.
+    void PushButton1_Action(); // fetch the driver list
+    void PushButton2_Action(); // download the ticked drivers, then close the window
+    void PushButton4_Action(); // close the window
+    void ComboBox2_Change();
+    void load_marche(const QString &selection);
+    void load_media(const QString &brand, const QString &model);
+    void Estrai_driver(const QString &driverFile);
+    // The "temp" folder of AppTemp, where the driver list and drivers are stored.
+    QString driverFolder() const;
+    const updater::OrderedDictionary &driverDict1() const { return catalogue_.brands(); }
+    const updater::OrderedDictionary &driverDict3() const { return catalogue_.media(); }
 
     // Seams. The proxy dialog is shown modally by `showProxyDialog` (a real ProxyManager unless
     // replaced); the hand-over shows the installation window; the quit ends the program.
@@ -70,6 +91,8 @@ public:
     bool StartedX = false;
     bool riprovaM = false;
     bool waitfine = false;
+    QHash<QString, QVariant> file2dw; // per listed media row n: "K<n>path", "K<n>data", "K<n>size"
+    QString marcaInt;                 // brand to preselect after a fetch
 
     // Controls.
     QLabel *Label6;
@@ -93,6 +116,21 @@ public:
     QList<QLineEdit *> verf; // hidden data: the package's address
     QList<QLabel *> Testo;
 
+    // Driver catalogue controls, outside the visible area.
+    QPushButton *PushButton1;
+    QPushButton *PushButton2;
+    QPushButton *PushButton3;
+    QPushButton *PushButton4;
+    QPushButton *PushButton5;
+    QPushButton *PushButton6;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLabel *Label5;
+    QComboBox *ComboBox1;
+    QComboBox *ComboBox2;
+    QTreeWidget *Listbox1; // column 0: the row's check box; column 1: the media name
+
 signals:
     // A click changed StartedX or riprovaM: a waiting download looks at them again.
     void flagsChanged();
@@ -103,6 +141,7 @@ protected:
 
 private:
     void addModuleRow();
+    void buildCatalogue();
     void applyVerdict(int row, const updater::Verdict &verdict);
     void showProgress(qint64 received, qint64 total);
     void showDownloadFailure(const QString &reason);
@@ -110,6 +149,7 @@ private:
     void quitProgram(int exitCode);
 
     updater::FileDownload *download_;
+    updater::DriverCatalogue catalogue_;
     int downloadRow_ = -1;         // module row of the running download; -1 for other downloads
     QString verdictBeforeFailure_; // the row's verdict while it reads "Download failed!"
     QColor colourBeforeFailure_;

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -728,6 +730,117 @@ private slots:
         QCOMPARE(readFile(QDir(inst()).filePath("main_inf/modules/dm.txt")), QByteArray("driver manager 144"));
         QVERIFY(!QFileInfo::exists(QDir(inst()).filePath("KR8_dm.ver.7z")));
         installer->hide();
+    }
+
+    void catalogueLayout()
+    {
+        auto window = makeWindow();
+        const QList<QPair<QWidget *, QRect>> boxes = {
+            {window->PushButton1, QRect(-204, 294, 158, 22)}, {window->PushButton3, QRect(-204, 328, 158, 22)},
+            {window->PushButton2, QRect(-191, 413, 94, 22)},  {window->PushButton4, QRect(-191, 379, 94, 22)},
+            {window->PushButton5, QRect(-229, 209, 80, 22)},  {window->PushButton6, QRect(-137, 209, 80, 22)},
+            {window->Label2, QRect(-497, -145, 100, 20)},     {window->ComboBox1, QRect(-502, -121, 224, 22)},
+            {window->Label3, QRect(-498, -48, 100, 20)},      {window->ComboBox2, QRect(-502, -25, 224, 22)},
+            {window->Label4, QRect(-512, 77, 63, 35)},        {window->Label5, QRect(-423, 79, 63, 35)},
+            {window->Listbox1, QRect(-204, -145, 169, 252)},
+        };
+        for (const auto &[control, box] : boxes)
+            QCOMPARE(control->geometry(), box);
+        QCOMPARE(window->PushButton1->text(), QStringLiteral("From Internet"));
+        QCOMPARE(window->PushButton2->text(), QStringLiteral("Install"));
+        QCOMPARE(window->PushButton4->text(), QStringLiteral("Cancel"));
+        QVERIFY(window->PushButton5->isHidden() && window->PushButton6->isHidden());
+        QCOMPARE(window->Listbox1->columnCount(), 2);
+        QCOMPARE(window->Listbox1->columnWidth(0), 20);
+        QVERIFY(window->Listbox1->isHeaderHidden());
+        QVERIFY(window->ComboBox2->isEditable());
+        QCOMPARE(window->ComboBox2->count(), 0);
+    }
+
+    void catalogueFetchListsAndDownloads()
+    {
+        const QByteArray list = "Acme;T1;Glossy;ACME/T1 glossy.zip;01/12/26;12.5 MB##"
+                                "Acme;T1;Matt;acme/t1-matt.zip;01/12/26;3 MB##"
+                                "XAcme;T1;Banner;xacme/banner.zip;02/12/26;7##"
+                                "Acme;T1;Escape;../../outside.zip;01/12/26;1##"
+                                "Acme;T1;Gone;acme/gone.zip;01/12/26;1##"
+                                "Acme;T2;Other;acme/t2.zip;01/12/26;1##"
+                                "short;record";
+        hook_ = [&](HttpExchange &exchange) {
+            const QByteArray target = exchange.request().target;
+            if (target == "/utilityweb/driver.asp?versione=66")
+                exchange.respond(200, list);
+            else if (target.startsWith("/Aggiornamenti/Drivers/") && !target.endsWith("GONE.ZIP"))
+                exchange.respond(200, "driver " + target.mid(23));
+            else
+                exchange.respond(404, "missing");
+            return true;
+        };
+        auto window = makeWindow();
+        window->marcaInt = QStringLiteral("xacme");
+        window->PushButton1->click();
+        QVERIFY(QFileInfo(QDir(inst()).filePath("temp/dr.ini")).isFile());
+        QCOMPARE(window->ComboBox1->count(), 2);
+        QCOMPARE(window->ComboBox1->itemText(0), QStringLiteral("ACME"));
+        QCOMPARE(window->ComboBox1->currentText(), QStringLiteral("XACME"));
+        QVERIFY(window->DownloadProgress->isHidden());
+
+        // Brand and model match whatever their case; each keystroke rebuilds the list.
+        window->ComboBox1->setCurrentIndex(0);
+        window->ComboBox2->setEditText(QStringLiteral("t"));
+        QCOMPARE(window->Listbox1->topLevelItemCount(), 0);
+        window->ComboBox2->setEditText(QStringLiteral("t1"));
+        QStringList shown;
+        for (int i = 0; i < window->Listbox1->topLevelItemCount(); ++i)
+            shown << window->Listbox1->topLevelItem(i)->text(1);
+        // The containment rule: ACME also finds XACME's media.
+        QCOMPARE(shown, (QStringList{"GLOSSY", "MATT", "BANNER", "ESCAPE", "GONE"}));
+        QCOMPARE(window->Listbox1->topLevelItem(0)->text(0), QString());
+        QCOMPARE(window->file2dw.value("K0path").toString(), QStringLiteral("ACME/T1 GLOSSY.ZIP"));
+        QCOMPARE(window->file2dw.value("K0data").toString(), QStringLiteral("01/12/26"));
+        QCOMPARE(window->file2dw.value("K0size").toDouble(), 12.5);
+        QCOMPARE(window->file2dw.value("K2size").toDouble(), 7.0);
+
+        for (int row : {0, 2, 3, 4})
+            window->Listbox1->topLevelItem(row)->setCheckState(0, Qt::Checked);
+        const int before = server_->requests.size();
+        window->PushButton2->click();
+        QCOMPARE(targets().mid(before), (QList<QByteArray>{"/Aggiornamenti/Drivers/ACME/T1%20GLOSSY.ZIP",
+                                                           "/Aggiornamenti/Drivers/XACME/BANNER.ZIP",
+                                                           "/Aggiornamenti/Drivers/ACME/GONE.ZIP"}));
+        const QDir temp(QDir(inst()).filePath("temp"));
+        QCOMPARE(readFile(temp.filePath("ACME/T1 GLOSSY.ZIP")), QByteArray("driver ACME/T1%20GLOSSY.ZIP"));
+        QVERIFY(QFileInfo(temp.filePath("XACME/BANNER.ZIP")).isFile());
+        // The failed one leaves nothing under its name; the climbing one is never asked for.
+        QVERIFY(!QFileInfo::exists(temp.filePath("ACME/GONE.ZIP")));
+        QVERIFY(!QFileInfo::exists(dir_->filePath("../outside.zip")));
+        QVERIFY(window->Listbox1->topLevelItem(3)->text(1).startsWith("ESCAPE - "));
+        QVERIFY(window->Listbox1->topLevelItem(4)->text(1).startsWith("GONE - "));
+        QCOMPARE(exits_, QList<int>{0});
+    }
+
+    void catalogueWithNothingTickedOnlyCloses()
+    {
+        auto window = makeWindow();
+        window->show();
+        window->PushButton2->click();
+        QVERIFY(targets().isEmpty());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(exits_, QList<int>{0});
+    }
+
+    void driverListThatCannotBeFetched()
+    {
+        QVERIFY(writeFile(QDir(inst()).filePath("temp/dr.ini"), "ACME;T1;A;a.zip;d;1"));
+        auto window = makeWindow();
+        testsupport::ScriptedDialogs dialogs;
+        window->PushButton1->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages[0].startsWith("The driver list could not be downloaded. ") &&
+                     dialogs.messages[0].contains("404"),
+                 qPrintable(dialogs.messages[0]));
+        QCOMPARE(readFile(QDir(inst()).filePath("temp/dr.ini")), QByteArray("ACME;T1;A;a.zip;d;1"));
+        QCOMPARE(window->ComboBox1->count(), 0);
     }
 
 private:

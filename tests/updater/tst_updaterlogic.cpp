@@ -1,6 +1,7 @@
 // The update manager's rules without a window: version files, the module list, the status
 // address and reply, verdicts, proxy values and download file names.
 
+#include "drivercatalogue.h"
 #include "number.h"
 #include "packagescan.h"
 #include "proxysettings.h"
@@ -289,6 +290,104 @@ private slots:
         QVERIFY(testsupport::writeFile(partial, "half"));
         QVERIFY(!installer::isPackage(QFileInfo(partial)));
         QVERIFY(!isVersionFileName(QFileInfo(partial).fileName()));
+    }
+
+    void driverLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Per record kept: "brand|model|media|path|date|size".
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("empty reply") << "" << QStringList{};
+        QTest::newRow("two records, upper-cased")
+            << "Acme;P1;Glossy;acme/p1.zip;01/12/26;12.5 MB##Acme;P1;Matt;acme/p1m.zip;02/12/26;3 MB"
+            << QStringList{"ACME|P1|GLOSSY|ACME/P1.ZIP|01/12/26|12.5 MB", "ACME|P1|MATT|ACME/P1M.ZIP|02/12/26|3 MB"};
+        QTest::newRow("short record skipped") << "a;b;c;d;e##a;b;c;d;e;f" << QStringList{"A|B|C|D|E|F"};
+        QTest::newRow("seventh field ignored") << "a;b;c;d;e;f;g" << QStringList{"A|B|C|D|E|F"};
+        QTest::newRow("semicolon inside a value splits it") << "a;b;c;d;e;1;5 MB;x" << QStringList{"A|B|C|D|E|1"};
+        QTest::newRow("line ends stay in the fields")
+            << "a;b;c;d;e;f\r\n##\r\nx;y;z;p;q;r" << QStringList{"A|B|C|D|E|F\r\n", "\r\nX|Y|Z|P|Q|R"};
+    }
+    void driverLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, records);
+        QStringList kept;
+        for (const QString &record : driverListRecords(text)) {
+            if (const std::optional<DriverRecord> r = parseDriverRecord(record))
+                kept << QStringList{r->brand, r->model, r->media, r->path, r->date, r->size}.join('|');
+        }
+        QCOMPARE(kept, records);
+    }
+
+    void driverCatalogue()
+    {
+        DriverCatalogue catalogue;
+        const QString list = "HP;T1;ROLL;HP/T1-ROLL.ZIP;01/01/26;12.5 MB##"
+                             "XHP;T1;SHEET;XHP/T1-SHEET.ZIP;01/01/26;7 MB##"
+                             "Canon;T1;Roll;canon.zip;01/01/26;n/a##"
+                             "hp;t1;roll;HP/T1-ROLL-NEW.ZIP;05/01/26;13 MB##"
+                             "HP;T2;ROLL;HP/T2.ZIP;01/01/26;1";
+        for (const QString &record : driverListRecords(list))
+            catalogue.add(*parseDriverRecord(record));
+
+        // Brands in the order of their first appearance.
+        QStringList brands;
+        for (const auto &entry : catalogue.brands().entries())
+            brands << entry.second;
+        QCOMPARE(brands, (QStringList{"HP", "XHP", "CANON"}));
+
+        // The later record of the same media wins; the shorter brand also finds the longer one's.
+        const QList<DriverCatalogue::Listed> hp = catalogue.mediaOf("hp", "T1");
+        QCOMPARE(hp.size(), 2);
+        QCOMPARE(hp[0].name, QStringLiteral("ROLL"));
+        QCOMPARE(hp[0].path, QStringLiteral("HP/T1-ROLL-NEW.ZIP"));
+        QCOMPARE(hp[0].date, QStringLiteral("05/01/26"));
+        QCOMPARE(hp[0].size, 13.0);
+        QCOMPARE(hp[1].name, QStringLiteral("SHEET"));
+        QCOMPARE(catalogue.mediaOf("XHP", "t1").size(), 1);
+        QCOMPARE(catalogue.mediaOf("Canon", "T1").value(0).size, 0.0);
+        QVERIFY(catalogue.mediaOf("HP", "T3").isEmpty());
+        QCOMPARE(catalogue.media().value(attributeKey("HP##T1##ROLL", 3)), QStringLiteral("HP/T1-ROLL-NEW.ZIP"));
+        QCOMPARE(catalogue.media().value(attributeKey("HP##T1##ROLL", 5)), QStringLiteral("13 MB"));
+    }
+
+    void eventPointsOfTheFetch()
+    {
+        QList<int> points;
+        for (int i = 0; i < 250; ++i) {
+            if (letsEventsRunAt(i))
+                points << i;
+        }
+        QCOMPARE(points, (QList<int>{0, 100, 200}));
+    }
+
+    void driverPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain name") << "T1-ROLL.ZIP" << true;
+        QTest::newRow("in a brand folder") << "HP/T1-ROLL.ZIP" << true;
+        QTest::newRow("with a blank") << "HP/T1 ROLL.ZIP" << true;
+        QTest::newRow("climbs out") << "../../.bashrc" << false;
+        QTest::newRow("climbs out later") << "HP/../../x" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("backslash") << "..\\x" << false;
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("folder only") << "HP/" << false;
+        QTest::newRow("dot") << "." << false;
+    }
+    void driverPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, safe);
+        QCOMPARE(isSafeDriverPath(path), safe);
+    }
+
+    void driverAddresses()
+    {
+        QCOMPARE(driverListAddress("h:1"), QStringLiteral("http://h:1/utilityweb/driver.asp?versione=66"));
+        QCOMPARE(driverAddress("h", "HP/T1 ROLL.ZIP"), QStringLiteral("http://h/Aggiornamenti/Drivers/HP/T1 ROLL.ZIP"));
     }
 };
 
