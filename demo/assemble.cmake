@@ -42,7 +42,7 @@ endfunction()
 
 # The main application comes in a package of its own: a "kr_" name below the top level is never
 # copied by the wizard, so the bundle reaches main_inf only through the installer.
-foreach(module KR8_interface KR8_dm KR8_conv KR8_hf)
+foreach(module KR8_interface KR8_dm KR8_conv KR8_hf KR8_samples)
   make_package(${module} "${DATA}/${module}.7z")
 endforeach()
 

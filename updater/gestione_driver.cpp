@@ -60,6 +60,13 @@ QLineEdit *rowField(QWidget *parent, const char *name, int index, const QRect &b
     return field;
 }
 
+// A field shows the start of its text, as a label would.
+void setFieldText(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 void setFieldBackground(QLineEdit *field, const QColor &colour)
 {
     QPalette colours = field->palette();
@@ -256,9 +263,9 @@ bool Gestione_driver::SituazioneAggiornamenti()
         // An item without its four fields says nothing of the module: the row keeps its "-".
         const std::optional<updater::AvailableBuild> available = updater::parseStatusItem(items.at(k));
         if (available) {
-            dataf[k]->setText(available->dateText);
+            setFieldText(dataf[k], available->dateText);
             setHiddenData(verf[k], updater::packageAddress(SitoOrncraft, available->packagePath));
-            verf[k]->setText(available->buildText);
+            setFieldText(verf[k], available->buildText);
             applyVerdict(k, updater::verdictFor(vern[k]->text(), verf[k]->text(), datan[k]->text(),
                                                 !installINTERNET_.isEmpty()));
         }
@@ -289,9 +296,9 @@ bool Gestione_driver::EstraidatiVer(const QString &path, const QString &name)
     const int n = ++nummodule;
     if (n >= Moduli.size())
         addModuleRow();
-    Moduli[n]->setText(QStringLiteral("Module...") + name);
-    datan[n]->setText(version->dateText);
-    vern[n]->setText(updater::numberText(version->build));
+    setFieldText(Moduli[n], QStringLiteral("Module...") + name);
+    setFieldText(datan[n], version->dateText);
+    setFieldText(vern[n], updater::numberText(version->build));
     Testo[n]->setText(QStringLiteral("-"));
     setHiddenData(Moduli[n], name);
     return true;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds, starts update_server on the demo update repository and
+# runs the update manager ("install_zr check") of an installed demo product against it. The server
+# is stopped when the update manager ends.
+#
+# The installed product is the one the setup demo made ($HOME/Applications/Lumaro WPs) when it is
+# there; otherwise one is prepared in build/demo/installed from the demo distribution.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja
+ninja -C build
+
+dist="$root/build/demo/dist"
+product="$HOME/Applications/Lumaro WPs"
+if [ ! -x "$product/install_zr.app/Contents/MacOS/install_zr" ]; then
+  # The wizard's copy, done by hand: the common content and one variant, then the installation.
+  product="$root/build/demo/installed"
+  if [ ! -x "$product/install_zr.app/Contents/MacOS/install_zr" ]; then
+    echo "Preparing an installed demo product in $product"
+    rm -rf "$product"
+    mkdir -p "$product"
+    (cd "$dist/data" && find . -mindepth 1 -maxdepth 1 ! -name 'kr_*' -exec cp -a {} "$product/" \;)
+    cp -a "$dist/data/kr_Lumaro Pro/." "$product/"
+    QT_QPA_PLATFORM=offscreen "$product/install_zr.app/Contents/MacOS/install_zr"
+  fi
+fi
+
+installer="$product/install_zr.app/Contents/MacOS/install_zr"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: the update manager needs one. To run it on a virtual display:"
+  echo "  xvfb-run -s \"-screen 0 1280x800x24\" bash demo/run-update-demo.sh"
+  exit 0
+fi
+
+echo "Starting update_server with the repository $root/build/demo/repo"
+# A free port: the line "listening on HOST:PORT" tells which.
+coproc SERVER { exec "$root/build/bin/update_server" --root "$root/build/demo/repo" --listen 127.0.0.1:0; }
+server=$SERVER_PID
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+read -r _ _ host <&"${SERVER[0]}" || { echo "update_server did not start" >&2; exit 1; }
+echo "update_server listens on $host"
+
+echo "Starting the update manager of $product"
+status=0
+INSTALL_ZR_UPDATE_HOST="$host" "$installer" check || status=$?
+exit "$status"

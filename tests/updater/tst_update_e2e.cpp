@@ -1,0 +1,94 @@
+// A whole update against the real update_server: builds published with its publish command, the
+// status and the packages served by it on 127.0.0.1, the update manager driven in-process, and the
+// installation window extracting the downloads with the real 7za.
+
+#include "archives.h"
+#include "gestione_driver.h"
+#include "globals.h"
+#include "install7z.h"
+#include "platform.h"
+#include "serverfixture.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+class TestUpdateEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void updateFromTheServer()
+    {
+        QTemporaryDir work;
+        const QDir inst(work.filePath("Lumaro WPs"));
+        const QString repo = work.filePath("repo");
+        QVERIFY(QDir().mkpath(inst.path()) && QDir().mkpath(repo));
+        QVERIFY(archives::put7za(inst.path()));
+        QVERIFY(testsupport::makeDatabase(inst.filePath("language.sqlite"), testsupport::productLanguageSql()));
+        QVERIFY(writeFile(inst.filePath("KR8_dm.ver"), "Lumaro driver manager\n12/05/17 - Build: 143\n"));
+        QVERIFY(writeFile(inst.filePath("KR8_hf.ver"), "Lumaro hot folder\n21/09/17 - Build: 88\n"));
+        QVERIFY(writeFile(inst.filePath("KR8_conv.ver"), "03/02/18 - Build: 212\n"));
+
+        // The vendor publishes two newer builds; the hot folder's package has a blank in its name.
+        const QList<QPair<QString, archives::Files>> builds = {
+            {"KR8_dm.7z",
+             {{"KR8_dm.ver", "Lumaro driver manager\n03/12/26 - Build: 144\n"},
+              {"main_inf/modules/drivermanager/drivers.txt", "build 144"}}},
+            {"Hot Folder.7z",
+             {{"KR8_hf.ver", "Lumaro hot folder\n28/11/26 - Build: 90\n"},
+              {"main_inf/modules/hotfolder/hotfolder.txt", "build 90"}}},
+        };
+        for (const auto &[name, files] : builds) {
+            const QString package = work.filePath(name);
+            QVERIFY(archives::make7z(package, files));
+            const serverfixture::Finished published =
+                serverfixture::runProgram({"publish", "--root", repo, "--7za", SEVEN_ZA, package});
+            QVERIFY2(published.exitCode == 0, published.errors.constData());
+        }
+        serverfixture::RunningServer server;
+        QVERIFY2(server.start(repo), qPrintable(server.failure));
+
+        platform::setBundleFolderForTesting(inst.path());
+        AppPath.clear();
+        AppTemp.clear();
+        Install7z *installer = Install7z::shared();
+        QList<int> installerExits;
+        installer->setQuitAction([&](int code) { installerExits << code; });
+
+        Gestione_driver window;
+        window.SitoOrncraft = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        QList<int> exits;
+        window.setQuitAction([&](int code) { exits << code; });
+        window.setHandOver([] { Install7z::shared()->show(); });
+        QVERIFY(window.Open());
+        window.show();
+
+        QCOMPARE(window.nummodule, 2);
+        const QStringList verdicts{window.Testo[0]->text(), window.Testo[1]->text(), window.Testo[2]->text()};
+        QCOMPARE(verdicts, (QStringList{"-", "Need update!", "Need update!"}));
+        QVERIFY(window.CheckBox1[1]->isChecked() && window.CheckBox1[2]->isChecked());
+
+        window.Tasto_MouseUp(0);
+        QVERIFY(exits.isEmpty());
+        QVERIFY(installer->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(installerExits, QList<int>{0}, 30000);
+        platform::setBundleFolderForTesting(QString());
+        installer->hide();
+
+        QCOMPARE(readFile(inst.filePath("KR8_dm.ver")), QByteArray("Lumaro driver manager\n03/12/26 - Build: 144\n"));
+        QCOMPARE(readFile(inst.filePath("KR8_hf.ver")), QByteArray("Lumaro hot folder\n28/11/26 - Build: 90\n"));
+        QCOMPARE(readFile(inst.filePath("main_inf/modules/hotfolder/hotfolder.txt")), QByteArray("build 90"));
+        QCOMPARE(inst.entryList({"*.7z", "*.download"}, QDir::Files), QStringList());
+        const QByteArray log = server.log();
+        QVERIFY(log.contains("/UtilityASP/download/tundraQ7i/KR8_hf/90/Hot%20Folder.7z 200"));
+    }
+};
+
+QTEST_MAIN(TestUpdateEndToEnd)
+#include "tst_update_e2e.moc"
