@@ -1,5 +1,5 @@
 # Builds the demo update repository from scratch: newer builds of some demo modules, each packed
-# with 7za and published with update_server as a vendor would. Called by the build with SOURCE,
+# with 7za and published with update_server as a vendor would, and a small driver catalogue. Called by the build with SOURCE,
 # REPO, SERVER and SEVEN_ZA set.
 file(REMOVE_RECURSE "${REPO}")
 file(MAKE_DIRECTORY "${REPO}")
@@ -26,4 +26,7 @@ foreach(entry "KR8_dm;KR8_dm.7z" "KR8_hf;Hot Folder.7z" "KR8_conv;KR8_conv.7z" "
   endif()
 endforeach()
 file(REMOVE_RECURSE "${work}")
+
+# The printer-driver catalogue: its list and the driver files it names.
+file(COPY "${SOURCE}/drivers/" DESTINATION "${REPO}/drivers")
 file(WRITE "${REPO}/.assembled" "")

@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -100,26 +101,18 @@ void answerStatus(const QString &root, const httplib::Request &request, httplib:
     response.set_content(reply.toStdString(), "text/plain; charset=utf-8");
 }
 
-void answerPackage(const QString &root, const std::atomic<bool> &stopping, const httplib::Request &request,
-                   httplib::Response &response)
+// Streams the file at `path` (already checked to be one the server may serve) from disk in chunks,
+// with one byte range when asked for one.
+void answerFile(const QString &path, const std::string &type, const std::atomic<bool> &stopping,
+                const httplib::Ranges &asked, const httplib::Request &request, httplib::Response &response)
 {
-    const httplib::Ranges asked = request.ranges;
-    setRanges(request, {});
-    tFileBytesSent = 0;
-    const Result<QString> path =
-        resolveRequestPath(modulesFolder(root), QString::fromStdString(request.matches[1].str()));
-    if (!path.ok()) {
-        response.status = 404;
-        return;
-    }
-    Result<std::shared_ptr<StreamedFile>> opened = StreamedFile::open(path.value());
+    Result<std::shared_ptr<StreamedFile>> opened = StreamedFile::open(path);
     if (!opened.ok()) {
         response.status = 404;
         return;
     }
     const std::shared_ptr<StreamedFile> file = opened.value();
     const std::uint64_t size = file->size();
-    const std::string type = contentTypeOf(path.value());
 
     response.set_header("Accept-Ranges", "bytes");
     // One range is served as asked; several are answered with the whole file, as HTTP allows.
@@ -149,6 +142,39 @@ void answerPackage(const QString &root, const std::atomic<bool> &stopping, const
             return sink.write(buffer.data(), std::size_t(got));
         });
 }
+
+// A file below `base` named by the request path's first match.
+void answerFileBelow(const QString &base, bool ignoreCase, const std::atomic<bool> &stopping,
+                     const httplib::Request &request, httplib::Response &response)
+{
+    const httplib::Ranges asked = request.ranges;
+    setRanges(request, {});
+    tFileBytesSent = 0;
+    const QString relative = QString::fromStdString(request.matches[1].str());
+    const Result<QString> path =
+        ignoreCase ? resolveRequestPathIgnoringCase(base, relative) : resolveRequestPath(base, relative);
+    if (!path.ok()) {
+        response.status = 404;
+        return;
+    }
+    answerFile(path.value(), contentTypeOf(path.value()), stopping, asked, request, response);
+}
+
+void answerDriverList(const QString &root, const std::atomic<bool> &stopping, const httplib::Request &request,
+                      httplib::Response &response)
+{
+    const httplib::Ranges asked = request.ranges;
+    setRanges(request, {});
+    tFileBytesSent = 0;
+    // The list lies outside the served folders, so it is the one file this route can name.
+    const QFileInfo list(driverListFile(root));
+    if (!list.isFile()) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Cache-Control", "no-cache");
+    answerFile(list.absoluteFilePath(), "text/plain; charset=utf-8", stopping, asked, request, response);
+}
 } // namespace
 
 void installService(httplib::Server &server, const QString &root, const std::atomic<bool> &stopping)
@@ -159,7 +185,15 @@ void installService(httplib::Server &server, const QString &root, const std::ato
                });
     server.Get(pattern(kDownloadPrefix) + "(.+)",
                [root, &stopping](const httplib::Request &request, httplib::Response &response) {
-                   answerPackage(root, stopping, request, response);
+                   answerFileBelow(modulesFolder(root), false, stopping, request, response);
+               });
+    server.Get(pattern(kDriverListPage),
+               [root, &stopping](const httplib::Request &request, httplib::Response &response) {
+                   answerDriverList(root, stopping, request, response);
+               });
+    server.Get(pattern(kDriverPrefix) + "(.+)",
+               [root, &stopping](const httplib::Request &request, httplib::Response &response) {
+                   answerFileBelow(driverFilesFolder(root), true, stopping, request, response);
                });
     server.set_error_handler([](const httplib::Request &request, httplib::Response &response) {
         setRanges(request, {});

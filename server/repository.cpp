@@ -38,6 +38,16 @@ QString modulesFolder(const QString &root)
     return QDir(root).filePath(QStringLiteral("modules"));
 }
 
+QString driverListFile(const QString &root)
+{
+    return QDir(root).filePath(QStringLiteral("drivers/list.ini"));
+}
+
+QString driverFilesFolder(const QString &root)
+{
+    return QDir(root).filePath(QStringLiteral("drivers/files"));
+}
+
 bool isHiddenName(const QString &name)
 {
     return name.startsWith(QLatin1Char('.'));

@@ -6,6 +6,9 @@
 //
 // <Module> is the version file's name without ".ver"; <build> is the build number in its usual
 // written form. Names starting with "." are work in progress and never looked at.
+//
+//   ROOT/drivers/list.ini                          the driver list
+//   ROOT/drivers/files/<path>                      the driver files the list names
 
 #include "result.h"
 
@@ -19,6 +22,11 @@ namespace updateserver {
 
 // ROOT/modules.
 QString modulesFolder(const QString &root);
+
+// The printer-driver catalogue: ROOT/drivers/list.ini is the driver list as it is sent, and the
+// files it names lie below ROOT/drivers/files.
+QString driverListFile(const QString &root);
+QString driverFilesFolder(const QString &root);
 
 // Whether a repository name is work in progress (or "." and ".."): it starts with a dot.
 bool isHiddenName(const QString &name);

@@ -2,6 +2,7 @@
 
 #include "repository.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -41,6 +42,34 @@ Result<QString> resolveRequestPath(const QString &base, const QString &relativeP
     if (!QFileInfo(canonical).isFile())
         return Path::failure(QStringLiteral("not a file"));
     return Path::success(canonical);
+}
+
+Result<QString> resolveRequestPathIgnoringCase(const QString &base, const QString &relativePath)
+{
+    const Result<QString> exact = resolveRequestPath(base, relativePath);
+    if (exact.ok() || relativePath.contains(QChar(0)) || relativePath.contains(QLatin1Char('\\')))
+        return exact;
+    // Each name as it is, or the one entry of its folder that differs from it in letter case only;
+    // whatever is found goes through the same checks as an exact request.
+    QString found;
+    QDir folder(base);
+    for (const QString &name : relativePath.split(QLatin1Char('/'))) {
+        QString actual = name;
+        if (!folder.exists(name)) {
+            const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+            QStringList matches;
+            for (const QString &entry : entries) {
+                if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                    matches << entry;
+            }
+            if (matches.size() != 1)
+                return exact;
+            actual = matches.first();
+        }
+        found += (found.isEmpty() ? QString() : QStringLiteral("/")) + actual;
+        folder.setPath(folder.filePath(actual));
+    }
+    return resolveRequestPath(base, found);
 }
 
 } // namespace updateserver

@@ -13,6 +13,11 @@ inline const QString kDownloadPrefix = QStringLiteral("/UtilityASP/download/tund
 inline const QString kStatusPage = QStringLiteral("status.asp");
 inline const QString kModuleListParameter = QStringLiteral("moduli");
 
+// The driver list of the printer-driver catalogue (asked with "?versione=66", which is not needed),
+// and the folder its driver files are fetched from.
+inline const QString kDriverListPage = QStringLiteral("/utilityweb/driver.asp");
+inline const QString kDriverPrefix = QStringLiteral("/Aggiornamenti/Drivers/");
+
 // The module list a request target ("/...status.asp?moduli=kr8_dm-_&data=2026-03-12") carries,
 // decoded ("%20" is a blank; "+" stays a plus, as the update manager writes it unescaped).
 QString moduleListOfTarget(const QByteArray &target);

@@ -55,6 +55,8 @@ private slots:
     void ranges();
     void neverLeavesTheRepository_data();
     void neverLeavesTheRepository();
+    void servesTheDriverCatalogue_data();
+    void servesTheDriverCatalogue();
     void servesManyClientsAtOnce();
     void streamsALargePackageWithBoundedMemory();
     void logsEveryRequest();
@@ -112,6 +114,14 @@ void TestServerProcess::initTestCase()
     QVERIFY(
         QFile::link(dir_.filePath(QStringLiteral("outside.txt")), root_ + QStringLiteral("/modules/KR8_dm/out.7z")));
     QVERIFY(QFile::link(dir_.path(), root_ + QStringLiteral("/modules/Up")));
+
+    // The driver catalogue: the list, and files named in another letter case than the list's.
+    QVERIFY(testsupport::writeFile(root_ + QStringLiteral("/drivers/list.ini"),
+                                   "Acme;T1;Glossy;ACME/T1 GLOSSY.ZIP;01/12/26;12.5 MB##"));
+    QVERIFY(testsupport::writeFile(root_ + QStringLiteral("/drivers/files/Acme/T1 glossy.zip"), "glossy driver"));
+    QVERIFY(testsupport::writeFile(root_ + QStringLiteral("/drivers/files/.hidden/x.zip"), "SECRET-WIP"));
+    QVERIFY(
+        QFile::link(dir_.filePath(QStringLiteral("outside.txt")), root_ + QStringLiteral("/drivers/files/out.zip")));
 
     QVERIFY2(server_.start(root_), qPrintable(server_.failure));
     QVERIFY(occupied_.listen(QHostAddress::LocalHost));
@@ -274,6 +284,15 @@ void TestServerProcess::neverLeavesTheRepository_data()
     QTest::newRow("download prefix alone") << QByteArray("/UtilityASP/download/tundraQ7i/") << false;
     QTest::newRow("outside the download prefix") << QByteArray("/etc/passwd") << false;
     QTest::newRow("root file by its own name") << QByteArray("/secret.txt") << false;
+    QTest::newRow("driver file: dot dot") << QByteArray("/Aggiornamenti/Drivers/../../secret.txt") << false;
+    QTest::newRow("driver file: the list through the files")
+        << QByteArray("/Aggiornamenti/Drivers/%2e%2e/list.ini") << false;
+    QTest::newRow("driver file: link out") << QByteArray("/Aggiornamenti/Drivers/out.zip") << false;
+    QTest::newRow("driver file: other case of a link out") << QByteArray("/Aggiornamenti/Drivers/OUT.ZIP") << false;
+    QTest::newRow("driver file: hidden folder") << QByteArray("/Aggiornamenti/Drivers/.hidden/x.zip") << false;
+    QTest::newRow("driver file: hidden folder, other case")
+        << QByteArray("/Aggiornamenti/Drivers/.HIDDEN/X.ZIP") << false;
+    QTest::newRow("driver list with a path after it") << QByteArray("/utilityweb/driver.asp/../../secret.txt") << false;
     QTest::newRow("modules folder named")
         << QByteArray("/UtilityASP/download/tundraQ7i/modules/KR8_dm/144/KR8_dm.7z") << false;
 }
@@ -290,6 +309,31 @@ void TestServerProcess::neverLeavesTheRepository()
     }
     QVERIFY2(reply.status == 404 || reply.status == 400, reply.head.constData());
     QVERIFY2(!reply.body.contains("SECRET") && !reply.body.contains("root:"), reply.body.constData());
+}
+
+void TestServerProcess::servesTheDriverCatalogue_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("driver list") << "/utilityweb/driver.asp?versione=66" << 200
+                                 << QByteArray("Acme;T1;Glossy;ACME/T1 GLOSSY.ZIP;01/12/26;12.5 MB##");
+    QTest::newRow("file in the list's upper case")
+        << "/Aggiornamenti/Drivers/ACME/T1%20GLOSSY.ZIP" << 200 << QByteArray("glossy driver");
+    QTest::newRow("file as named on disk")
+        << "/Aggiornamenti/Drivers/Acme/T1%20glossy.zip" << 200 << QByteArray("glossy driver");
+    QTest::newRow("missing file") << "/Aggiornamenti/Drivers/ACME/NONE.ZIP" << 404 << QByteArray();
+}
+
+void TestServerProcess::servesTheDriverCatalogue()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    const Fetched fetched = fetch(server_.url(target));
+    QCOMPARE(fetched.status, status);
+    if (status == 200)
+        QCOMPARE(fetched.body, body);
 }
 
 void TestServerProcess::servesManyClientsAtOnce()

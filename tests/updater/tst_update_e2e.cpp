@@ -11,10 +11,13 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -87,6 +90,44 @@ private slots:
         QCOMPARE(inst.entryList({"*.7z", "*.download"}, QDir::Files), QStringList());
         const QByteArray log = server.log();
         QVERIFY(log.contains("/UtilityASP/download/tundraQ7i/KR8_hf/90/Hot%20Folder.7z 200"));
+    }
+
+    void driverCatalogueFromTheServer()
+    {
+        QTemporaryDir work;
+        const QDir inst(work.filePath("inst"));
+        const QString repo = work.filePath("repo");
+        QVERIFY(testsupport::makeDatabase(inst.filePath("language.sqlite"), testsupport::productLanguageSql()));
+        QVERIFY(writeFile(repo + "/drivers/list.ini", "Print;P24;Plain;PRINT/P24-PLAIN.DRV;15/10/26;4 MB##"
+                                                      "NovaPrint;P24;Canvas;NOVAPRINT/P24-CANVAS.DRV;01/12/26;9.8 MB##"
+                                                      "Print;P24;Film;PRINT/P24-FILM.DRV;15/10/26;4.5 MB##"));
+        // The vendor named the files in other letter cases than the list.
+        QVERIFY(writeFile(repo + "/drivers/files/Print/p24-plain.drv", "plain paper driver"));
+        QVERIFY(writeFile(repo + "/drivers/files/NOVAPRINT/P24-CANVAS.DRV", "canvas driver"));
+        serverfixture::RunningServer server;
+        QVERIFY2(server.start(repo), qPrintable(server.failure));
+
+        AppPath = inst.path();
+        AppTemp = AppPath;
+        Gestione_driver window;
+        window.SitoOrncraft = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        QList<int> exits;
+        window.setQuitAction([&](int code) { exits << code; });
+        window.PushButton1->click();
+        QCOMPARE(window.ComboBox1->count(), 2);
+        window.ComboBox1->setCurrentIndex(0);
+        window.ComboBox2->setEditText("p24");
+        QStringList media;
+        for (int i = 0; i < window.Listbox1->topLevelItemCount(); ++i)
+            media << window.Listbox1->topLevelItem(i)->text(1);
+        QCOMPARE(media, (QStringList{"PLAIN", "CANVAS", "FILM"}));
+        window.Listbox1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        window.Listbox1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        window.PushButton2->click();
+        QCOMPARE(readFile(inst.filePath("temp/PRINT/P24-PLAIN.DRV")), QByteArray("plain paper driver"));
+        QCOMPARE(readFile(inst.filePath("temp/NOVAPRINT/P24-CANVAS.DRV")), QByteArray("canvas driver"));
+        QVERIFY(!QFileInfo::exists(inst.filePath("temp/PRINT/P24-FILM.DRV")));
+        QCOMPARE(exits, QList<int>{0});
     }
 };
 
