@@ -8,6 +8,8 @@
 #include "number.h"
 #include "proxymanager.h"
 #include "proxysettings.h"
+#include "signature.h"
+#include "statusrequest.h"
 #include "transfer.h"
 #include "updatestatus.h"
 #include "versionfile.h"
@@ -30,7 +32,6 @@
 
 namespace {
 
-constexpr int kStatusTimeoutMs = 6000;
 const QColor kWhite(255, 255, 255);
 const QColor kDownloading(255, 255, 50);
 const QColor kFailed(255, 50, 50);
@@ -242,13 +243,24 @@ bool Gestione_driver::SituazioneAggiornamenti()
     }
 
     Label1->show();
-    const QUrl address(updater::statusAddress(SitoOrncraft, passaSTring, QDate::currentDate()));
+    const QDate today = QDate::currentDate();
+    const QByteArray publicKey = updater::trustedPublicKey();
     QString reply;
     for (;;) {
-        updater::applyStoredProxy(*Downloader);
-        reply = updater::fetchText(*Downloader, address, kStatusTimeoutMs);
-        if (updater::isStatusAnswer(reply))
+        const updater::StatusResult status =
+            updater::requestStatus(*Downloader, SitoOrncraft, passaSTring, today, publicKey);
+        if (status.outcome == updater::StatusResult::Outcome::Answer) {
+            reply = status.reply;
             break;
+        }
+        // A reply the server's key did not sign may come from anybody: nothing of it is used, and
+        // another route through a proxy is not what is wrong.
+        if (status.outcome == updater::StatusResult::Outcome::NotVerified) {
+            hide();
+            dialogs::message(Scrivi(QStringLiteral("The update server's answer could not be verified.")));
+            quitProgram(2);
+            return false;
+        }
         Proxychange = false;
         hide();
         showProxyDialog_();
@@ -265,6 +277,7 @@ bool Gestione_driver::SituazioneAggiornamenti()
         if (available) {
             setFieldText(dataf[k], available->dateText);
             setHiddenData(verf[k], updater::packageAddress(SitoOrncraft, available->packagePath));
+            packageHashes_[k] = available->packageSha256;
             setFieldText(verf[k], available->buildText);
             applyVerdict(k, updater::verdictFor(vern[k]->text(), verf[k]->text(), datan[k]->text(),
                                                 !installINTERNET_.isEmpty()));
@@ -350,6 +363,7 @@ void Gestione_driver::Tasto_MouseUp(int index)
         if (address.isEmpty())
             continue;
         downloadRow_ = i;
+        downloadHash_ = packageHashes_.value(i);
         DownloadEnd end;
         do {
             const QString target = packageFileOf(i);
@@ -360,6 +374,7 @@ void Gestione_driver::Tasto_MouseUp(int index)
                 return;
         } while (end == DownloadEnd::Restart);
         downloadRow_ = -1;
+        downloadHash_.clear();
         wait::processPendingEvents();
     }
     if (!StartedX) {
@@ -383,7 +398,14 @@ Gestione_driver::DownloadEnd Gestione_driver::downloadfile(const QString &addres
     Label1->show();
     waitfine = false;
 
-    download_->start(QUrl(updater::requestAddress(address)), targetPath);
+    const QUrl url(updater::requestAddress(address));
+    if (downloadRow_ >= 0 && downloadHash_.isEmpty() && !updater::trustedPublicKey().isEmpty())
+        // With a trusted key, a package the signed status gave no hash for cannot be checked.
+        download_->refuseUnverifiable(targetPath, QStringLiteral("the server announced no SHA-256 for it"));
+    else if (download_->canResume(url, targetPath))
+        download_->resume();
+    else
+        download_->start(url, targetPath, downloadHash_);
     // Within a module run a failed transfer does not end the wait: the user restarts or aborts it.
     const auto failed = [this] { return download_->state() == updater::FileDownload::State::Failed; };
     const bool decided =
@@ -398,8 +420,10 @@ Gestione_driver::DownloadEnd Gestione_driver::downloadfile(const QString &addres
     }
     if (decided && !runUnderWay && failed() && !riprovaM)
         return DownloadEnd::Failed;
-    download_->cancel();
     if (decided && riprovaM) {
+        // A restart after a failure continues from what arrived; during a transfer it starts over.
+        if (!failed())
+            download_->cancel();
         if (downloadRow_ >= 0 && !verdictBeforeFailure_.isNull()) {
             Testo[downloadRow_]->setText(verdictBeforeFailure_);
             setTextColour(Testo[downloadRow_], colourBeforeFailure_);
@@ -407,6 +431,7 @@ Gestione_driver::DownloadEnd Gestione_driver::downloadfile(const QString &addres
         verdictBeforeFailure_.clear();
         return DownloadEnd::Restart;
     }
+    download_->cancel();
     if (decided)
         quitProgram(1);
     return DownloadEnd::Quit;
@@ -428,7 +453,8 @@ void Gestione_driver::showProgress(qint64 received, qint64 total)
 
 void Gestione_driver::showDownloadFailure(const QString &reason)
 {
-    const QString failed = Scrivi(QStringLiteral("Download failed!"));
+    const QString failed = Scrivi(download_->verificationFailed() ? QStringLiteral("Verification failed!")
+                                                                  : QStringLiteral("Download failed!"));
     DownloadProgress->setRange(0, 100);
     Label1->setText(failed + QLatin1Char(' ') + reason);
     Label1->setToolTip(Label1->text());

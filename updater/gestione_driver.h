@@ -151,9 +151,11 @@ private:
     updater::FileDownload *download_;
     updater::DriverCatalogue catalogue_;
     int downloadRow_ = -1;         // module row of the running download; -1 for other downloads
+    QByteArray downloadHash_;      // the SHA-256 its package must have; empty when none is known
     QString verdictBeforeFailure_; // the row's verdict while it reads "Download failed!"
     QColor colourBeforeFailure_;
     QString installINTERNET_;
+    QHash<int, QByteArray> packageHashes_; // per module row: the package's SHA-256 from the status
     bool handedOver_ = false;
     std::function<void()> showProxyDialog_;
     std::function<void()> handOver_;

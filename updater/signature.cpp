@@ -51,8 +51,7 @@ bool verify(const QByteArray &message, const QByteArray &signature, const QByteA
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
                                        reinterpret_cast<const unsigned char *>(message.constData()),
                                        quint64(message.size()),
-                                       reinterpret_cast<const unsigned char *>(publicKey.constData()))
-           == 0;
+                                       reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }
 
 std::optional<QByteArray> decodeBase64(const QByteArray &text, int size)
@@ -62,6 +61,15 @@ std::optional<QByteArray> decodeBase64(const QByteArray &text, int size)
     if (!decoded || decoded.decoded.size() != size)
         return std::nullopt;
     return decoded.decoded;
+}
+
+bool statusReplyTrusted(const QByteArray &publicKey, const QString &moduleList, const QString &date,
+                        const QByteArray &body, const QByteArray &signatureHeader)
+{
+    if (publicKey.isEmpty())
+        return true;
+    const std::optional<QByteArray> signature = decodeBase64(signatureHeader, crypto_sign_BYTES);
+    return signature && verify(statusSignatureMessage(moduleList, date, body), *signature, publicKey);
 }
 
 QByteArray trustedPublicKey()

@@ -37,6 +37,11 @@ bool verify(const QByteArray &message, const QByteArray &signature, const QByteA
 // base64 of exactly `size` bytes.
 std::optional<QByteArray> decodeBase64(const QByteArray &text, int size);
 
+// Whether a status reply can be taken: always when no key is trusted; otherwise only when
+// `signatureHeader` holds the trusted key's signature of the list and date asked and the body.
+bool statusReplyTrusted(const QByteArray &publicKey, const QString &moduleList, const QString &date,
+                        const QByteArray &body, const QByteArray &signatureHeader);
+
 // The update server's public key install_zr trusts: the build's value (UPDATE_PUBLIC_KEY) unless
 // INSTALL_ZR_UPDATE_PUBLIC_KEY is set. Empty when none is configured: replies are then taken
 // unsigned, as from a server that signs nothing.

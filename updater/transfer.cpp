@@ -1,5 +1,6 @@
 #include "transfer.h"
 
+#include "signature.h"
 #include "wait.h"
 
 #include <QDir>
@@ -23,9 +24,16 @@ QString httpStatusText(const QNetworkReply &reply)
     return QStringLiteral("the server answered %1 %2").arg(httpStatusOf(reply)).arg(phrase).trimmed();
 }
 
+// The body length the reply announces; -1 when it announces none.
+qint64 announcedLength(const QNetworkReply &reply)
+{
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() ? announced.toLongLong() : -1;
+}
+
 } // namespace
 
-QString fetchText(QNetworkAccessManager &client, const QUrl &url, int timeoutMs)
+FetchedText fetchText(QNetworkAccessManager &client, const QUrl &url, int timeoutMs)
 {
     QNetworkReply *reply = client.get(QNetworkRequest(url));
     QByteArray body;
@@ -45,10 +53,16 @@ QString fetchText(QNetworkAccessManager &client, const QUrl &url, int timeoutMs)
     wait::Until().wakeOn(reply, &QNetworkReply::finished).run([reply] { return reply->isFinished(); });
     if (!tooLong && reply->isOpen())
         body += reply->readAll();
-    const bool ok =
+    FetchedText fetched;
+    fetched.received =
         reply->isFinished() && reply->error() == QNetworkReply::NoError && !tooLong && httpStatusOf(*reply) < 400;
+    if (fetched.received) {
+        fetched.body = body;
+        fetched.text = QString::fromUtf8(body);
+        fetched.signature = reply->rawHeader(kSignatureHeader);
+    }
     reply->deleteLater();
-    return ok ? QString::fromUtf8(body) : QString();
+    return fetched;
 }
 
 QString requestAddress(const QString &address)
@@ -78,27 +92,67 @@ FileDownload::~FileDownload()
     cancel();
 }
 
-void FileDownload::start(const QUrl &url, const QString &targetPath)
+void FileDownload::start(const QUrl &url, const QString &targetPath, const QByteArray &expectedSha256)
 {
     cancel();
+    url_ = url;
     target_ = targetPath;
-    failure_.clear();
-    received_ = 0;
-    state_ = State::Running;
-
+    expectedSha256_ = expectedSha256.toLower();
     partial_.setFileName(partialPathFor(targetPath));
     if (!partial_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        state_ = State::Running;
+        failure_.clear();
+        verificationFailed_ = false;
         // Reported once the caller waits for the end, like every other failure.
         const QString reason = QStringLiteral("cannot write %1: %2")
                                    .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString());
         QTimer::singleShot(0, this, [this, reason] {
             if (state_ == State::Running)
-                fail(reason);
+                fail(reason, false);
         });
         return;
     }
+    hash_.reset();
+    request(0);
+}
 
-    reply_ = client_.get(QNetworkRequest(url));
+bool FileDownload::canResume(const QUrl &url, const QString &targetPath) const
+{
+    return state_ == State::Failed && !verificationFailed_ && url == url_ && targetPath == target_ &&
+           QFileInfo(partial_.fileName()).isFile() && QFileInfo(partial_.fileName()).size() > 0;
+}
+
+void FileDownload::resume()
+{
+    if (state_ != State::Failed)
+        return;
+    if (!partial_.open(QIODevice::ReadWrite)) {
+        start(url_, target_, expectedSha256_);
+        return;
+    }
+    // What is kept counts for the whole file's hash.
+    hash_.reset();
+    if (!hash_.addData(&partial_)) {
+        partial_.close();
+        start(url_, target_, expectedSha256_);
+        return;
+    }
+    request(partial_.size());
+}
+
+void FileDownload::request(qint64 from)
+{
+    state_ = State::Running;
+    failure_.clear();
+    verificationFailed_ = false;
+    offset_ = from;
+    received_ = 0;
+    replyAccepted_ = false;
+    partial_.seek(from);
+    QNetworkRequest get(url_);
+    if (from > 0)
+        get.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-');
+    reply_ = client_.get(get);
     connect(reply_, &QNetworkReply::readyRead, this, &FileDownload::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &FileDownload::onFinished);
     stall_.start(stallMs_);
@@ -106,9 +160,48 @@ void FileDownload::start(const QUrl &url, const QString &targetPath)
 
 void FileDownload::cancel()
 {
-    if (state_ == State::Running)
+    if (state_ == State::Running || state_ == State::Failed)
         state_ = State::Idle;
-    drop();
+    stopTransfer();
+    if (!partial_.fileName().isEmpty())
+        QFile::remove(partial_.fileName());
+}
+
+void FileDownload::refuseUnverifiable(const QString &targetPath, const QString &reason)
+{
+    cancel();
+    target_ = targetPath;
+    state_ = State::Running;
+    QTimer::singleShot(0, this, [this, reason] {
+        if (state_ != State::Running)
+            return;
+        verificationFailed_ = true;
+        fail(reason, false);
+    });
+}
+
+bool FileDownload::acceptReply()
+{
+    if (replyAccepted_)
+        return true;
+    // An error page is no package: it is never written, and the end reports the status.
+    if (httpStatusOf(*reply_) >= 400)
+        return false;
+    if (offset_ > 0 && httpStatusOf(*reply_) != 206) {
+        // The server sends the whole body again: the kept part is dropped.
+        offset_ = 0;
+        hash_.reset();
+        partial_.resize(0);
+        partial_.seek(0);
+    } else if (offset_ > 0) {
+        const QByteArray range = reply_->rawHeader("Content-Range");
+        if (!range.startsWith("bytes " + QByteArray::number(offset_) + '-')) {
+            fail(QStringLiteral("the server sent another part of the file than the one asked for"), false);
+            return false;
+        }
+    }
+    replyAccepted_ = true;
+    return true;
 }
 
 void FileDownload::onReadyRead()
@@ -117,19 +210,19 @@ void FileDownload::onReadyRead()
         return;
     stall_.start(stallMs_);
     const QByteArray chunk = reply_->readAll();
-    // An error page is no package: it is never written, and the end reports the status.
-    if (httpStatusOf(*reply_) >= 400)
+    if (!acceptReply())
         return;
     if (partial_.write(chunk) != chunk.size()) {
         fail(QStringLiteral("cannot write %1: %2")
                  .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));
         return;
     }
+    hash_.addData(chunk);
     received_ += chunk.size();
-    // What has reached the file, against the length announced (-1 when there is none).
-    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+    // What has reached the file, against the whole length (-1 when none was announced).
+    const qint64 announced = announcedLength(*reply_);
     if (!chunk.isEmpty())
-        emit progress(received_, announced.isValid() ? announced.toLongLong() : -1);
+        emit progress(offset_ + received_, announced < 0 ? -1 : offset_ + announced);
 }
 
 void FileDownload::onFinished()
@@ -149,13 +242,13 @@ void FileDownload::onFinished()
         return;
     }
     // The announced length counts the bytes on the wire; a compressed body arrives longer.
-    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    const qint64 announced = announcedLength(reply);
     const bool compressed =
         !reply.rawHeader("Content-Encoding").isEmpty() && reply.rawHeader("Content-Encoding").toLower() != "identity";
-    if (announced.isValid() && !compressed && announced.toLongLong() != received_) {
+    if (announced >= 0 && !compressed && announced != received_) {
         fail(QStringLiteral("the connection was cut off after %1 of %2 bytes")
-                 .arg(received_)
-                 .arg(announced.toLongLong()));
+                 .arg(offset_ + received_)
+                 .arg(offset_ + announced));
         return;
     }
     partial_.close();
@@ -164,30 +257,35 @@ void FileDownload::onFinished()
                  .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));
         return;
     }
+    if (!expectedSha256_.isEmpty() && hash_.result().toHex() != expectedSha256_) {
+        verificationFailed_ = true;
+        fail(QStringLiteral("the package is not the one the server announced (SHA-256 differs)"), false);
+        return;
+    }
     // The complete body takes the target's name in one step.
     QFile::remove(target_);
     if (!QFile::rename(partial_.fileName(), target_)) {
-        fail(QStringLiteral("cannot name the download %1").arg(QDir::toNativeSeparators(target_)));
+        fail(QStringLiteral("cannot name the download %1").arg(QDir::toNativeSeparators(target_)), false);
         return;
     }
-    stall_.stop();
-    reply_->deleteLater();
-    reply_.clear();
+    stopTransfer();
     state_ = State::Completed;
     emit ended();
 }
 
-void FileDownload::fail(const QString &reason)
+void FileDownload::fail(const QString &reason, bool keepPartial)
 {
     if (state_ != State::Running)
         return;
     failure_ = reason;
     state_ = State::Failed;
-    drop();
+    stopTransfer();
+    if (!keepPartial)
+        QFile::remove(partial_.fileName());
     emit ended();
 }
 
-void FileDownload::drop()
+void FileDownload::stopTransfer()
 {
     stall_.stop();
     if (reply_) {
@@ -199,8 +297,6 @@ void FileDownload::drop()
     }
     if (partial_.isOpen())
         partial_.close();
-    if (!partial_.fileName().isEmpty())
-        QFile::remove(partial_.fileName());
 }
 
 } // namespace updater

@@ -1,6 +1,7 @@
 #include "updatestatus.h"
 
 #include "number.h"
+#include "packagehash.h"
 
 namespace updater {
 
@@ -19,10 +20,10 @@ QString dateValue(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString statusAddress(const QString &host, const QString &moduleList, const QDate &date)
+QString statusAddress(const QString &host, const QString &moduleList, const QString &date)
 {
     return QStringLiteral("http://") + host + packageFolderPath() + QStringLiteral("status.asp?moduli=") + moduleList +
-           QStringLiteral("&data=") + dateValue(date);
+           QStringLiteral("&data=") + date;
 }
 
 bool isStatusAnswer(const QString &reply)
@@ -42,7 +43,9 @@ std::optional<AvailableBuild> parseStatusItem(const QString &item)
     const QStringList fields = item.split(kFieldSeparator);
     if (fields.size() < 4)
         return std::nullopt;
-    return AvailableBuild{fields.at(1), fields.at(2), fields.at(3)};
+    const QString hash = fields.value(4);
+    return AvailableBuild{fields.at(1), fields.at(2), fields.at(3),
+                          isSha256Hex(hash) ? hash.toLower().toLatin1() : QByteArray()};
 }
 
 QString packageAddress(const QString &host, const QString &packagePath)

@@ -18,7 +18,7 @@ QString dateValue(const QDate &date);
 
 // "http://" + host + the status page + "?moduli=" + module list + "&data=" + date. Nothing in it
 // is escaped.
-QString statusAddress(const QString &host, const QString &moduleList, const QDate &date);
+QString statusAddress(const QString &host, const QString &moduleList, const QString &date);
 
 // A reply counts as an answer only when it holds at least one "__".
 bool isStatusAnswer(const QString &reply);
@@ -31,10 +31,12 @@ struct AvailableBuild {
     QString packagePath; // relative to the server's package folder
     QString dateText;
     QString buildText;
+    QByteArray packageSha256; // lower-case hex, when the server announced it (a fifth field)
 };
 
 // Fields are separated by "-_"; field 0 is not read. An item with fewer than four fields says
-// nothing usable; fields after the fourth are ignored.
+// nothing usable. A fifth field, when it is a SHA-256 in hex, is the package's; anything after it
+// is ignored.
 std::optional<AvailableBuild> parseStatusItem(const QString &item);
 
 // Where the package of a path from the status reply is downloaded from.

@@ -5,6 +5,7 @@
 #include "transfer.h"
 
 #include <QAuthenticator>
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -140,9 +141,94 @@ private slots:
         QVERIFY2(transfer.failureReason().contains(reason), qPrintable(transfer.failureReason()));
         QVERIFY(!transfer.failureReason().isEmpty());
         QCOMPARE(testsupport::readFile(target()), QByteArray("earlier"));
+        // What arrived stays under the partial name only, to be resumed; an error page never does.
+        QVERIFY(testsupport::readFile(partial()).size() <= 1500);
+        QVERIFY(!testsupport::readFile(partial()).contains("error"));
+        transfer.cancel();
         QVERIFY(!QFileInfo::exists(partial()));
         if (kind == "401")
             QCOMPARE(realms, QStringList{"Lumaro updates"});
+    }
+
+    void resumeAfterACut_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("server sends the rest") << "ranges" << true;
+        QTest::newRow("server sends the whole body again") << "no ranges" << true;
+        QTest::newRow("server sends another part") << "wrong part" << false;
+    }
+    void resumeAfterACut()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, completes);
+        RawHttpServer http;
+        const QByteArray body = packageBytes(4000);
+        http.setHandler([&](HttpExchange &exchange) {
+            const QByteArray range = exchange.request().header("Range");
+            if (range.isEmpty()) {
+                exchange.respondSlowly(body, 4, 10, 1500);
+            } else if (server == "ranges") {
+                exchange.respond(206, body.mid(1500), {{"Content-Range", "bytes 1500-3999/4000"}});
+            } else if (server == "no ranges") {
+                exchange.respond(200, body);
+            } else {
+                exchange.respond(206, body.mid(1000), {{"Content-Range", "bytes 1000-3999/4000"}});
+            }
+        });
+        const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+        QNetworkAccessManager client;
+        FileDownload transfer(client);
+        const QUrl url("http://" + http.hostAndPort() + "/p.7z");
+        QCOMPARE(download(client, transfer, url.toEncoded()), FileDownload::State::Failed);
+        QCOMPARE(testsupport::readFile(partial()), body.left(1500));
+        QVERIFY(transfer.canResume(url, target()));
+
+        QSignalSpy ended(&transfer, &FileDownload::ended);
+        // The hash is that of the whole body, kept part included.
+        transfer.start(url, target(), hash);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(transfer.state(), FileDownload::State::Failed); // cut again at 1500
+        transfer.resume();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(http.requests.last().header("Range"), QByteArray("bytes=1500-"));
+        if (completes) {
+            QCOMPARE(transfer.state(), FileDownload::State::Completed);
+            QCOMPARE(testsupport::readFile(target()), body);
+        } else {
+            QCOMPARE(transfer.state(), FileDownload::State::Failed);
+            QVERIFY(!QFileInfo::exists(target()));
+            QVERIFY(!QFileInfo::exists(partial()));
+        }
+    }
+
+    void packageChecks_data()
+    {
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray body = "the package as published";
+        QTest::newRow("matching") << QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() << true;
+        QTest::newRow("matching, upper-case hex")
+            << QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().toUpper() << true;
+        QTest::newRow("another package's")
+            << QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex() << false;
+    }
+    void packageChecks()
+    {
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, accepted);
+        RawHttpServer http;
+        http.setHandler([](HttpExchange &exchange) { exchange.respond(200, "the package as published"); });
+        QNetworkAccessManager client;
+        FileDownload transfer(client);
+        QSignalSpy ended(&transfer, &FileDownload::ended);
+        transfer.start(QUrl("http://" + http.hostAndPort() + "/p.7z"), target(), expected);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(transfer.state() == FileDownload::State::Completed, accepted);
+        QCOMPARE(transfer.verificationFailed(), !accepted);
+        QCOMPARE(QFileInfo::exists(target()), accepted);
+        QVERIFY(!QFileInfo::exists(partial()));
+        QVERIFY(!transfer.canResume(QUrl("http://" + http.hostAndPort() + "/p.7z"), target()));
     }
 
     void cancelLeavesNoFile()
@@ -206,8 +292,10 @@ private slots:
                 exchange.respond(200, QByteArray(updater::kLongestStatusReply + 10, '_'));
         });
         QNetworkAccessManager client;
-        QCOMPARE(updater::fetchText(client, QUrl("http://" + server.hostAndPort() + "/status.asp?moduli=a-_"), 500),
-                 text);
+        const updater::FetchedText fetched =
+            updater::fetchText(client, QUrl("http://" + server.hostAndPort() + "/status.asp?moduli=a-_"), 500);
+        QCOMPARE(fetched.received, !text.isEmpty());
+        QCOMPARE(fetched.text, text);
     }
 };
 

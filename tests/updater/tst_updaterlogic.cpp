@@ -148,10 +148,11 @@ private slots:
     void statusAddress()
     {
         QCOMPARE(updater::statusAddress(QStringLiteral("updates.example:8080"), QStringLiteral("kr8_dm-_kr8_ta-_"),
-                                        QDate(2026, 3, 7)),
+                                        QStringLiteral("2026-03-07")),
                  QStringLiteral("http://updates.example:8080/UtilityASP/download/tundraQ7i/status.asp"
                                 "?moduli=kr8_dm-_kr8_ta-_&data=2026-03-07"));
-        QCOMPARE(updater::statusAddress(QStringLiteral("h"), QString(), QDate(2026, 12, 12)),
+        QCOMPARE(dateValue(QDate(2026, 12, 2)), QStringLiteral("2026-12-02"));
+        QCOMPARE(updater::statusAddress(QStringLiteral("h"), QString(), QStringLiteral("2026-12-12")),
                  QStringLiteral("http://h/UtilityASP/download/tundraQ7i/status.asp?moduli=&data=2026-12-12"));
         QCOMPARE(packageAddress(QStringLiteral("h:1"), QStringLiteral("KR8_dm/144/KR8 dm.7z")),
                  QStringLiteral("http://h:1/UtilityASP/download/tundraQ7i/KR8_dm/144/KR8 dm.7z"));
@@ -169,7 +170,9 @@ private slots:
             << "a-_p-_d-_1__trailing-_x-_y-_2" << true << QStringList{"p|d|1"};
         QTest::newRow("short item keeps its place") << "kr8_xx__kr8_ta-_p-_d-_5__" << true << QStringList{"-", "p|d|5"};
         QTest::newRow("three fields") << "a-_p-_d__" << true << QStringList{"-"};
-        QTest::newRow("more fields than four") << "a-_p-_d-_7-_ffee-_more__" << true << QStringList{"p|d|7"};
+        QTest::newRow("more fields than four") << "a-_p-_d-_7-_ffee-_more__" << true << QStringList{"p|d|7|"};
+        QTest::newRow("fifth field, a hash")
+            << "a-_p-_d-_7-_" + QString(64, 'A') + "__" << true << QStringList{"p|d|7|" + QString(64, 'a')};
         QTest::newRow("only the end mark") << "__" << true << QStringList{"-"};
         QTest::newRow("empty reply") << "" << false << QStringList{};
         QTest::newRow("no end mark") << "<html>Service unavailable</html>" << false << QStringList{};
@@ -186,7 +189,9 @@ private slots:
         QCOMPARE(parsed.size(), items.size());
         for (int k = 0; k < items.size(); ++k) {
             const std::optional<AvailableBuild> build = parseStatusItem(parsed.at(k));
-            const QString got = build ? build->packagePath + '|' + build->dateText + '|' + build->buildText : "-";
+            QString got = build ? build->packagePath + '|' + build->dateText + '|' + build->buildText : "-";
+            if (build && (!build->packageSha256.isEmpty() || items.at(k).count('|') == 3))
+                got += '|' + QString::fromLatin1(build->packageSha256);
             QCOMPARE(got, items.at(k));
         }
     }
