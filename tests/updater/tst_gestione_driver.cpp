@@ -12,12 +12,14 @@
 #include "proxymanager.h"
 #include "rawhttpserver.h"
 #include "settings.h"
+#include "signature.h"
 #include "testsupport.h"
 #include "transfer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -730,6 +732,112 @@ private slots:
         QCOMPARE(readFile(QDir(inst()).filePath("main_inf/modules/dm.txt")), QByteArray("driver manager 144"));
         QVERIFY(!QFileInfo::exists(QDir(inst()).filePath("KR8_dm.ver.7z")));
         installer->hide();
+    }
+
+    void signedUpdates_data()
+    {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<bool>("statusTaken");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("signed and intact") << "" << true << true;
+        QTest::newRow("signature header missing") << "no header" << false << false;
+        QTest::newRow("reply body altered") << "body" << false << false;
+        QTest::newRow("signed with another key") << "other key" << false << false;
+        QTest::newRow("replayed for another module list") << "list" << false << false;
+        QTest::newRow("replayed for another date") << "date" << false << false;
+        QTest::newRow("package changed after publishing") << "package" << true << false;
+        QTest::newRow("no hash announced") << "no hash" << true << false;
+    }
+    void signedUpdates()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(bool, statusTaken);
+        QFETCH(bool, installed);
+        const updater::KeyPair server = updater::generateKeyPair();
+        const updater::KeyPair other = updater::generateKeyPair();
+        qputenv("INSTALL_ZR_UPDATE_PUBLIC_KEY", server.publicKey.toBase64());
+        writeVersion("KR_a.ver", "01/01/26 - Build: 1");
+        const QByteArray package = "the published package";
+        const QByteArray hash = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        hook_ = [&](HttpExchange &exchange) {
+            const QByteArray target = exchange.request().target;
+            if (!target.startsWith(kStatusPath)) {
+                exchange.respond(200, tamper == "package" ? QByteArray("a package of somebody else") : package);
+                return true;
+            }
+            const QByteArray item = tamper == "no hash" ? "kr_a-_a.7z-_d-_2__" : "kr_a-_a.7z-_d-_2-_" + hash + "__";
+            QString list = "kr_a-_", date = QDate::currentDate().toString("yyyy-MM-dd");
+            if (tamper == "list")
+                list = "kr_b-_";
+            if (tamper == "date")
+                date = "2001-01-01";
+            const QByteArray signature = updater::sign(updater::statusSignatureMessage(list, date, item),
+                                                       tamper == "other key" ? other.secretKey : server.secretKey);
+            QList<QPair<QByteArray, QByteArray>> headers;
+            if (tamper != "no header")
+                headers.append({updater::kSignatureHeader, signature.toBase64()});
+            exchange.respond(200, tamper == "body" ? QByteArray("kr_a-_evil.7z-_d-_2__") : item, headers);
+            return true;
+        };
+        WatchingDialogs dialogs;
+        dialogs.yesNoAnswers = {true};
+        auto window = makeWindow();
+        QCOMPARE(window->Open(), statusTaken);
+        if (!statusTaken) {
+            QCOMPARE(dialogs.messages, QStringList{"The update server's answer could not be verified."});
+            QCOMPARE(exits_, QList<int>{2});
+            QCOMPARE(targets().size(), 1);
+        } else {
+            QString verdict;
+            window->show();
+            QTimer::singleShot(300, window.get(), [&] {
+                verdict = window->Testo[0]->text();
+                window->Tasto_MouseUp(1); // the user gives up on the package that does not check out
+            });
+            window->Tasto_MouseUp(0);
+            if (installed) {
+                QCOMPARE(handOvers_, 1);
+                QCOMPARE(readFile(window->packageFileOf(0)), package);
+            } else {
+                QCOMPARE(verdict, QStringLiteral("Verification failed!"));
+                QCOMPARE(exits_, QList<int>{1});
+                QCOMPARE(handOvers_, 0);
+                QCOMPARE(targets().size(), tamper == "no hash" ? 1 : 2);
+            }
+        }
+        // Nothing but the version file and the database lies in the installation folder.
+        if (!installed)
+            QCOMPARE(QDir(inst()).entryList(QDir::Files), (QStringList{"KR_a.ver", "language.sqlite"}));
+        qunsetenv("INSTALL_ZR_UPDATE_PUBLIC_KEY");
+    }
+
+    void resumeAfterACutInTheWindow()
+    {
+        writeVersion("KR_a.ver", "01/01/26 - Build: 1");
+        QByteArray package(300000, 'p');
+        const QByteArray hash = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        status_ = "kr_a-_a.7z-_d-_2-_" + hash + "__";
+        auto window = openWindow();
+        QVERIFY(window);
+        WatchingDialogs dialogs;
+        dialogs.yesNoAnswers = {true};
+        hook_ = [&](HttpExchange &exchange) {
+            if (!exchange.request().target.endsWith("/a.7z"))
+                return false;
+            const QByteArray range = exchange.request().header("Range");
+            if (range.isEmpty()) {
+                // Cut off at 100,000 bytes; the user restarts once the row says so.
+                exchange.respondSlowly(package, 10, 5, 100000);
+                QTimer::singleShot(400, window.get(), [&] { window->Canvas1_MouseUp(); });
+            } else {
+                exchange.respond(206, package.mid(100000), {{"Content-Range", "bytes 100000-299999/300000"}});
+            }
+            return true;
+        };
+        window->Tasto_MouseUp(0);
+        QCOMPARE(server_->requests.last().header("Range"), QByteArray("bytes=100000-"));
+        QCOMPARE(readFile(window->packageFileOf(0)), package);
+        QCOMPARE(handOvers_, 1);
     }
 
     void catalogueLayout()
