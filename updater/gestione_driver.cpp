@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "globals.h"
+#include "installedmodules.h"
 #include "localisation.h"
 #include "number.h"
 #include "proxymanager.h"
@@ -232,12 +233,11 @@ bool Gestione_driver::SituazioneAggiornamenti()
     }
     nummodule = -1;
 
-    const QFileInfoList entries = folder.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
+    // Only version files are looked at; the event loop runs once after each.
+    for (const QFileInfo &entry : updater::versionFileEntries(folder.absolutePath())) {
         // A file that yields no row stays out of the module list too, so the server's items,
         // which follow the list, stay matched to the rows.
-        if (updater::isVersionFileName(entry.fileName()) && EstraidatiVer(entry.absoluteFilePath(), entry.fileName()))
+        if (EstraidatiVer(entry.absoluteFilePath(), entry.fileName()))
             passaSTring += updater::moduleListEntry(entry.fileName());
         wait::processPendingEvents();
     }
@@ -297,21 +297,18 @@ void Gestione_driver::applyVerdict(int row, const updater::Verdict &verdict)
 
 bool Gestione_driver::EstraidatiVer(const QString &path, const QString &name)
 {
-    // While a module is installed from the Internet every file reads as the default content.
-    const bool useDefault = !installINTERNET_.isEmpty();
-    const std::optional<QString> text = useDefault ? std::optional<QString>(QString()) : updater::readVersionFile(path);
-    if (!text)
+    const std::optional<updater::InstalledModule> module =
+        updater::readInstalledModule(path, name, !installINTERNET_.isEmpty());
+    if (!module)
         return false;
-    const std::optional<updater::InstalledVersion> version = updater::parseVersionText(*text, useDefault);
-    if (!version)
-        return false;
+    const updater::InstalledVersion &version = module->version;
 
     const int n = ++nummodule;
     if (n >= Moduli.size())
         addModuleRow();
     setFieldText(Moduli[n], QStringLiteral("Module...") + name);
-    setFieldText(datan[n], version->dateText);
-    setFieldText(vern[n], updater::numberText(version->build));
+    setFieldText(datan[n], version.dateText);
+    setFieldText(vern[n], updater::numberText(version.build));
     Testo[n]->setText(QStringLiteral("-"));
     setHiddenData(Moduli[n], name);
     return true;
