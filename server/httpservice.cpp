@@ -75,9 +75,17 @@ std::string errorText(int status)
     }
 }
 
-void logRequest(const httplib::Request &request, const httplib::Response &response)
+// One line on standard error; lines of several workers never mix.
+void writeLogLine(const std::string &line)
 {
     static std::mutex logMutex;
+    const std::lock_guard<std::mutex> lock(logMutex);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void logRequest(const httplib::Request &request, const httplib::Response &response)
+{
     std::uint64_t bytes = response.body.size();
     if (request.method == "HEAD")
         bytes = 0;
@@ -87,16 +95,17 @@ void logRequest(const httplib::Request &request, const httplib::Response &respon
     const std::string line = (request.remote_addr.empty() ? std::string("-") : request.remote_addr) + ' ' +
                              loggable(request.method) + ' ' + loggable(request.target) + ' ' +
                              std::to_string(response.status) + ' ' + std::to_string(bytes) + '\n';
-    const std::lock_guard<std::mutex> lock(logMutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeLogLine(line);
 }
 
 void answerStatus(const QString &root, const httplib::Request &request, httplib::Response &response)
 {
     setRanges(request, {});
     const QString moduleList = moduleListOfTarget(QByteArray::fromStdString(request.target));
-    const QString reply = statusReply(Repository(root), requestedModules(moduleList));
+    QStringList notes;
+    const QString reply = statusReply(Repository(root), requestedModules(moduleList), &notes);
+    for (const QString &note : notes)
+        writeLogLine("update_server: " + loggable(note.toStdString()) + '\n');
     response.set_header("Cache-Control", "no-cache");
     response.set_content(reply.toStdString(), "text/plain; charset=utf-8");
 }

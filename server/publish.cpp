@@ -1,6 +1,7 @@
 #include "publish.h"
 
 #include "names.h"
+#include "packagehash.h"
 #include "sevenza.h"
 #include "versionfile.h"
 
@@ -172,8 +173,17 @@ Result<PublishedBuild> publish(const PublishRequest &request)
     if (!work.isValid())
         return Published::failure(
             QStringLiteral("cannot create a work folder in %1: %2").arg(modules, work.errorString()));
-    if (const Outcome copied = copyInto(request.package, work.filePath(packageInfo.fileName())); !copied.ok())
+    const QString packageCopy = work.filePath(packageInfo.fileName());
+    if (const Outcome copied = copyInto(request.package, packageCopy); !copied.ok())
         return Published::failure(copied.message());
+    // The hash of the copy, which is what will be served. Computed once here: the status request
+    // only reads it back, however large the package.
+    const std::optional<QByteArray> hash = updater::sha256HexOfFile(packageCopy);
+    if (!hash)
+        return Published::failure(QStringLiteral("cannot read %1 back to hash it").arg(packageCopy));
+    if (const Outcome written = writeInto(*hash + '\n', work.filePath(hashFileNameOf(packageInfo.fileName())));
+        !written.ok())
+        return Published::failure(written.message());
     if (const Outcome written = writeInto(versionBytes.value(), work.filePath(versionFileNameOf(module)));
         !written.ok())
         return Published::failure(written.message());
@@ -200,6 +210,9 @@ Result<PublishedBuild> publish(const PublishRequest &request)
     const Result<PublishedBuild> published = readBuild(request.root, module, build);
     if (!published.ok())
         return Published::failure(QStringLiteral("published, but it does not read back: %1").arg(published.message()));
+    if (published.value().packageHash.isEmpty())
+        return Published::failure(
+            QStringLiteral("published, but its hash does not read back: %1").arg(published.value().hashProblem));
     return published;
 }
 

@@ -24,11 +24,11 @@ struct PublishRequest {
 };
 
 // Publishes the package as ROOT/modules/<Module>/<build>/<package file name> beside its version
-// file. Refused (with the reason) when 7za cannot test it, when it holds no or several version files
-// at its top level, when its version file names no build, when that build is already published, or
-// when its names cannot be announced and downloaded. The package and version file are written into
-// a hidden work folder inside the modules folder, synced, and the folder is then renamed to the
-// build folder: readers see the whole build or none of it.
+// file and its hash file (<package file name>.sha256, the SHA-256 in lower-case hex and a line end). Refused (with the
+// reason) when 7za cannot test it, when it holds no or several version files at its top level, when its version file
+// names no build, when that build is already published, or when its names cannot be announced and downloaded. The
+// package, hash and version file are written into a hidden work folder inside the modules folder, synced, and the
+// folder is then renamed to the build folder: readers see the whole build or none of it.
 Result<PublishedBuild> publish(const PublishRequest &request);
 
 } // namespace updateserver

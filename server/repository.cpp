@@ -2,9 +2,11 @@
 
 #include "names.h"
 #include "number.h"
+#include "packagehash.h"
 #include "versionfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -14,6 +16,7 @@ namespace updateserver {
 
 namespace {
 const QString kVersionEnding = QStringLiteral(".ver");
+const QString kHashEnding = QStringLiteral(".sha256");
 
 QStringList visibleEntries(const QString &folder, QDir::Filters kind)
 {
@@ -75,6 +78,28 @@ QString buildFolderName(double build)
     return updater::numberText(build);
 }
 
+QString hashFileNameOf(const QString &packageFile)
+{
+    return packageFile + kHashEnding;
+}
+
+Result<QString> readPackageHash(const QString &hashFile)
+{
+    QFile file(hashFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QString>::failure(QStringLiteral("%1 cannot be read: %2").arg(hashFile, file.errorString()));
+    const QByteArray bytes = file.read(kLargestHashFile + 1);
+    if (bytes.size() > kLargestHashFile)
+        return Result<QString>::failure(
+            QStringLiteral("%1 is longer than %2 bytes: it holds no SHA-256").arg(hashFile).arg(kLargestHashFile));
+    const QList<QByteArray> words = bytes.simplified().split(' ');
+    const QString hash = QString::fromLatin1(words.first());
+    if (!updater::isSha256Hex(hash))
+        return Result<QString>::failure(
+            QStringLiteral("%1 holds no SHA-256 (64 hex digits at its start)").arg(hashFile));
+    return Result<QString>::success(hash.toLower());
+}
+
 QString PublishedBuild::packagePath() const
 {
     return module + QLatin1Char('/') + buildFolderName(build) + QLatin1Char('/') + packageFile;
@@ -99,18 +124,39 @@ Result<PublishedBuild> readBuild(const QString &root, const QString &module, con
         return Result<PublishedBuild>::failure(
             QStringLiteral("%1 in %2 names build %3").arg(versionName, folder, buildFolderName(version->build)));
 
-    QStringList packages = visibleEntries(folder, QDir::Files);
-    packages.removeAll(versionName);
-    if (packages.size() != 1)
+    // Beside the version file: the package, or the package and its hash file.
+    QStringList files = visibleEntries(folder, QDir::Files);
+    files.removeAll(versionName);
+    QString package;
+    QString hashFile;
+    if (files.size() == 1) {
+        package = files.first();
+    } else if (files.size() == 2 && files.at(1) == hashFileNameOf(files.at(0))) {
+        package = files.at(0);
+        hashFile = files.at(1);
+    } else if (files.size() == 2 && files.at(0) == hashFileNameOf(files.at(1))) {
+        package = files.at(1);
+        hashFile = files.at(0);
+    } else {
         return Result<PublishedBuild>::failure(
-            QStringLiteral("%1 holds %2 files beside its version file, not one package")
+            QStringLiteral("%1 holds %2 files beside its version file, not one package and its hash file (%3)")
                 .arg(folder)
-                .arg(packages.size()));
-    const Outcome names = checkBuildNames(module, packages.first(), version->dateText);
+                .arg(files.size())
+                .arg(files.join(QStringLiteral(", "))));
+    }
+    const Outcome names = checkBuildNames(module, package, version->dateText);
     if (!names.ok())
         return Result<PublishedBuild>::failure(names.message());
-    return Result<PublishedBuild>::success(
-        PublishedBuild{module, version->build, version->dateText, packages.first(), QDir(folder).absolutePath()});
+
+    PublishedBuild build{module, version->build, version->dateText, package, QDir(folder).absolutePath(), {}, {}};
+    if (!hashFile.isEmpty()) {
+        const Result<QString> hash = readPackageHash(QDir(folder).filePath(hashFile));
+        if (hash.ok())
+            build.packageHash = hash.value();
+        else
+            build.hashProblem = hash.message() + QStringLiteral("; the build is announced without its hash");
+    }
+    return Result<PublishedBuild>::success(build);
 }
 
 Repository::Repository(const QString &root) : root_(root)

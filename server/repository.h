@@ -1,11 +1,13 @@
 #pragma once
 // The module repository the update server serves from:
 //
-//   ROOT/modules/<Module>/<build>/<package file>   the package, named as it was published
-//   ROOT/modules/<Module>/<build>/<Module>.ver     the version file taken out of the package
+//   ROOT/modules/<Module>/<build>/<package file>          the package, named as it was published
+//   ROOT/modules/<Module>/<build>/<package file>.sha256   its SHA-256, 64 lower-case hex digits
+//   ROOT/modules/<Module>/<build>/<Module>.ver            the version file taken out of the package
 //
 // <Module> is the version file's name without ".ver"; <build> is the build number in its usual
-// written form. Names starting with "." are work in progress and never looked at.
+// written form. Builds published before hashes were kept have no ".sha256" file and are announced
+// without a hash. Names starting with "." are work in progress and never looked at.
 //
 //   ROOT/drivers/list.ini                          the driver list
 //   ROOT/drivers/files/<path>                      the driver files the list names
@@ -44,6 +46,17 @@ QString keyOfModule(const QString &moduleName);
 // The folder name of a build: 144 gives "144", 12.5 gives "12.5".
 QString buildFolderName(double build);
 
+// The file beside a package that holds its SHA-256: "KR8_dm.7z" gives "KR8_dm.7z.sha256".
+QString hashFileNameOf(const QString &packageFile);
+
+// The largest hash file that is read; a hash file is one line.
+constexpr qint64 kLargestHashFile = 4096;
+
+// The SHA-256 a hash file holds, in lower case: its first word must be 64 hex digits (publish writes
+// just them and a line end; the line sha256sum prints, with the file name after the hash, is taken
+// too). Why not, when it holds no hash or cannot be read.
+Result<QString> readPackageHash(const QString &hashFile);
+
 // One published build of a module.
 struct PublishedBuild {
     QString module;      // module folder name, "KR8_dm"
@@ -51,6 +64,11 @@ struct PublishedBuild {
     QString dateText;    // as its version file says
     QString packageFile; // the package's file name inside the build folder
     QString folder;      // absolute path of the build folder
+    // The package's SHA-256 in lower-case hex, as its hash file says; empty when the build has no
+    // hash file (published before hashes were kept) or one that holds no hash.
+    QString packageHash;
+    // Why a hash file beside the package was not taken; empty when there is none or it was taken.
+    QString hashProblem;
 
     // "KR8_dm/144/KR8_dm.7z": where the package lies below the modules folder, and so below the
     // download address.
@@ -59,8 +77,9 @@ struct PublishedBuild {
 };
 
 // A build folder and what it holds, or why it does not count as a build: its name must be the
-// written form of the build number of its version file, and beside the version file it holds
-// exactly one file, the package.
+// written form of the build number of its version file, and beside the version file it holds the
+// package and, when it was published with one, the package's hash file, and no other file. A hash
+// file that holds no hash leaves the build without a hash (see hashProblem); the build still counts.
 Result<PublishedBuild> readBuild(const QString &root, const QString &module, const QString &buildFolder);
 
 // The repository as the status request sees it. Module folders are listed once when it is made;

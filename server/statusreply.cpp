@@ -22,17 +22,24 @@ QString statusItem(const QString &key, const std::optional<PublishedBuild> &buil
 {
     if (!build)
         return keyField(key) % kItemEnd;
-    return keyField(key) % kFieldSeparator % build->packagePath() % kFieldSeparator % build->dateText %
-           kFieldSeparator % buildFolderName(build->build) % kItemEnd;
+    QString item = keyField(key) % kFieldSeparator % build->packagePath() % kFieldSeparator % build->dateText %
+                   kFieldSeparator % buildFolderName(build->build);
+    if (!build->packageHash.isEmpty())
+        item += kFieldSeparator % build->packageHash;
+    return item + kItemEnd;
 }
 
-QString statusReply(const Repository &repository, const QStringList &keys)
+QString statusReply(const Repository &repository, const QStringList &keys, QStringList *notes)
 {
     if (keys.isEmpty())
         return kItemEnd;
     QString reply;
-    for (const QString &key : keys)
-        reply += statusItem(key, repository.newestBuild(key));
+    for (const QString &key : keys) {
+        const std::optional<PublishedBuild> build = repository.newestBuild(key);
+        if (notes && build && !build->hashProblem.isEmpty() && !notes->contains(build->hashProblem))
+            notes->append(build->hashProblem);
+        reply += statusItem(key, build);
+    }
     return reply;
 }
 

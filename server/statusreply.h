@@ -3,10 +3,13 @@
 // followed by "-_" ("kr8_dm-_kr8_ta-_"), and reads one item per module in the order asked, each
 // followed by "__", its fields separated by "-_":
 //
-//   key -_ package path -_ date text -_ build number __
+//   key -_ package path -_ date text -_ build number -_ package SHA-256 __
 //
-// A module without a published build gets an item holding only its key, so the items after it keep
-// their positions. The package path is relative to the download address.
+// The update manager reads the first four fields and checks the downloaded package against the
+// fifth; a reader that knows only four ignores it. A build published before hashes were kept (or
+// whose hash file holds no hash) is announced with the first four fields only. A module without a
+// published build gets an item holding only its key, so the items after it keep their positions.
+// The package path is relative to the download address.
 
 #include "names.h"
 #include "repository.h"
@@ -32,7 +35,8 @@ QString statusItem(const QString &key, const std::optional<PublishedBuild> &buil
 
 // The whole reply to a module list. An empty list is answered with one empty item ("__"): the update
 // manager takes a reply without any "__" for an unreachable server, and ignores an item that has no
-// module row.
-QString statusReply(const Repository &repository, const QStringList &keys);
+// module row. What the administrator should hear about the announced builds (a hash file that holds
+// no hash) is added to `notes`, once each, when it is given.
+QString statusReply(const Repository &repository, const QStringList &keys, QStringList *notes = nullptr);
 
 } // namespace updateserver

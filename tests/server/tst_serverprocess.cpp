@@ -7,6 +7,7 @@
 #include "serverfixture.h"
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -47,6 +48,7 @@ private slots:
 
     void statusReply_data();
     void statusReply();
+    void saysWhenAHashFileHoldsNoHash();
     void downloadsPackages_data();
     void downloadsPackages();
     void headGivesLengthWithoutBody_data();
@@ -76,6 +78,7 @@ private:
 
     QTemporaryDir dir_;
     QString root_;
+    QString dmHash_; // the SHA-256 of the published KR8_dm package
     RunningServer server_;
     QTcpServer occupied_; // a port in use
 };
@@ -90,6 +93,8 @@ void TestServerProcess::initTestCase()
     const updateserver::Result<updateserver::PublishedBuild> published =
         updateserver::publish({root_, package, QStringLiteral(SEVEN_ZA), {}});
     QVERIFY2(published.ok(), qPrintable(published.message()));
+    dmHash_ = QString::fromLatin1(
+        QCryptographicHash::hash(testsupport::readFile(package), QCryptographicHash::Sha256).toHex());
 
     QVERIFY(writeBuild(root_, QStringLiteral("Mod Blank"), QStringLiteral("3"), QStringLiteral("Mod Blank pkg.7z"),
                        "package with blanks", "01/01/26 - Build: 3\n"));
@@ -101,6 +106,10 @@ void TestServerProcess::initTestCase()
                        "01/01/26 - Build: 1\n"));
     QVERIFY(writeBuild(root_, QStringLiteral("KR8_empty"), QStringLiteral("1"), QStringLiteral("empty.7z"),
                        QByteArray(), "01/01/26 - Build: 1\n"));
+    // A hash file edited by hand into something else.
+    QVERIFY(writeBuild(root_, QStringLiteral("KR8_badhash"), QStringLiteral("1"), QStringLiteral("bad.7z"), "bad",
+                       "01/01/26 - Build: 1\n"));
+    QVERIFY(testsupport::writeFile(root_ + QStringLiteral("/modules/KR8_badhash/1/bad.7z.sha256"), "to be done\n"));
     QVERIFY(writeBuild(root_, QStringLiteral("KR8_huge"), QStringLiteral("1"), QStringLiteral("huge.7z"), QByteArray(),
                        "01/01/26 - Build: 1\n"));
     QFile huge(root_ + QStringLiteral("/modules/KR8_huge/1/huge.7z"));
@@ -131,9 +140,10 @@ void TestServerProcess::statusReply_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QByteArray>("reply");
+    // KR8_dm was published (with its hash); Mod Blank was copied in by hand without one.
     QTest::newRow("known and unknown") << "kr8_dm-_kr8_xx-_mod blank-_"
-                                       << QByteArray("kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144__kr8_xx__"
-                                                     "mod blank-_Mod Blank/3/Mod Blank pkg.7z-_01/01/26-_3__");
+                                       << "kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144-_" + dmHash_.toLatin1() +
+                                              "__kr8_xx__mod blank-_Mod Blank/3/Mod Blank pkg.7z-_01/01/26-_3__";
     QTest::newRow("empty list") << "" << QByteArray("__");
 }
 
@@ -148,6 +158,15 @@ void TestServerProcess::statusReply()
     QCOMPARE(fetched.status, 200);
     QCOMPARE(fetched.body, reply);
     QVERIFY(fetched.headers.value("content-type").startsWith("text/plain"));
+}
+
+void TestServerProcess::saysWhenAHashFileHoldsNoHash()
+{
+    QCOMPARE(rawGet(server_.port(), "/UtilityASP/download/tundraQ7i/status.asp?moduli=kr8_badhash-_").body,
+             QByteArray("kr8_badhash-_KR8_badhash/1/bad.7z-_01/01/26-_1__"));
+    QTRY_VERIFY_WITH_TIMEOUT(server_.log().contains("update_server: " + QFile::encodeName(root_) +
+                                                    "/modules/KR8_badhash/1/bad.7z.sha256 holds no SHA-256"),
+                             kWaitMs);
 }
 
 void TestServerProcess::downloadsPackages_data()

@@ -8,6 +8,7 @@
 #include "statusreply.h"
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -37,6 +38,13 @@ QString statusOf(const QString &root, const QString &list)
 {
     return statusReply(Repository(root), requestedModules(list));
 }
+
+// The SHA-256 of a file's bytes in lower-case hex, worked out here rather than by the code under test.
+QString sha256Of(const QString &file)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(testsupport::readFile(file), QCryptographicHash::Sha256).toHex());
+}
 } // namespace
 
 class TestServerPublish : public QObject {
@@ -53,6 +61,8 @@ private slots:
     void refusesAModuleUnderAnotherLetterCase();
     void readersNeverSeeHalfABuild();
     void loserOfARaceLeavesNothing();
+    void announcesTheHashStoredAtPublish();
+    void handCopiedBuildGetsItsHashWithSha256sum();
     void commandLinePublishes();
     void commandLineRefuses_data();
     void commandLineRefuses();
@@ -88,17 +98,24 @@ void TestServerPublish::publishesAGoodPackage()
     QCOMPARE(published.value().dateText, QStringLiteral("03/12/26"));
     QCOMPARE(published.value().packagePath(), QStringLiteral("KR8_dm/144/KR8 dm new.7z"));
 
-    // The package byte for byte, the version file as it is in the package, nothing else left behind.
-    QCOMPARE(repositoryContent(root_),
-             (QStringList{"KR8_dm", "KR8_dm/144", "KR8_dm/144/KR8 dm new.7z", "KR8_dm/144/KR8_dm.ver"}));
+    // The package byte for byte, its SHA-256 as one line of lower-case hex, the version file as it is
+    // in the package, nothing else left behind.
+    const QString hash = sha256Of(package);
+    QCOMPARE(repositoryContent(root_), (QStringList{"KR8_dm", "KR8_dm/144", "KR8_dm/144/KR8 dm new.7z",
+                                                    "KR8_dm/144/KR8 dm new.7z.sha256", "KR8_dm/144/KR8_dm.ver"}));
     QCOMPARE(testsupport::readFile(modulesFolder(root_) + QStringLiteral("/KR8_dm/144/KR8 dm new.7z")),
              testsupport::readFile(package));
+    QCOMPARE(testsupport::readFile(modulesFolder(root_) + QStringLiteral("/KR8_dm/144/KR8 dm new.7z.sha256")),
+             hash.toLatin1() + '\n');
     QCOMPARE(testsupport::readFile(modulesFolder(root_) + QStringLiteral("/KR8_dm/144/KR8_dm.ver")), versionText);
+    QCOMPARE(published.value().packageHash, hash);
     QCOMPARE(statusOf(root_, QStringLiteral("kr8_dm-_")),
-             QStringLiteral("kr8_dm-_KR8_dm/144/KR8 dm new.7z-_03/12/26-_144__"));
+             "kr8_dm-_KR8_dm/144/KR8 dm new.7z-_03/12/26-_144-_" + hash + "__");
     // Readable by a server running as another user.
     QVERIFY(QFileInfo(modulesFolder(root_) + QStringLiteral("/KR8_dm/144")).permissions() & QFile::ExeOther);
     QVERIFY(QFileInfo(modulesFolder(root_) + QStringLiteral("/KR8_dm/144/KR8 dm new.7z")).permissions() &
+            QFile::ReadOther);
+    QVERIFY(QFileInfo(modulesFolder(root_) + QStringLiteral("/KR8_dm/144/KR8 dm new.7z.sha256")).permissions() &
             QFile::ReadOther);
 }
 
@@ -112,12 +129,17 @@ void TestServerPublish::newerBuildBecomesTheNewest()
     QVERIFY(makeModulePackage(newer, QStringLiteral("KR8_ta.ver"), "01/03/26 - Build: 12.5\n"));
     QVERIFY(makeModulePackage(between, QStringLiteral("KR8_ta.ver"), "01/02/26 - Build: 12\n"));
     QVERIFY(publishPackage(older).ok());
-    QCOMPARE(statusOf(root_, QStringLiteral("kr8_ta-_")), QStringLiteral("kr8_ta-_KR8_ta/9/KR8_ta.7z-_01/01/26-_9__"));
+    QCOMPARE(statusOf(root_, QStringLiteral("kr8_ta-_")),
+             "kr8_ta-_KR8_ta/9/KR8_ta.7z-_01/01/26-_9-_" + sha256Of(older) + "__");
     QVERIFY(publishPackage(newer).ok());
     // A build published late with a lower number does not take over.
     QVERIFY(publishPackage(between).ok());
     QCOMPARE(statusOf(root_, QStringLiteral("kr8_ta-_")),
-             QStringLiteral("kr8_ta-_KR8_ta/12.5/KR8_ta.7z-_01/03/26-_12.5__"));
+             "kr8_ta-_KR8_ta/12.5/KR8_ta.7z-_01/03/26-_12.5-_" + sha256Of(newer) + "__");
+    // Each build keeps the hash of its own package.
+    QVERIFY(sha256Of(older) != sha256Of(between));
+    QCOMPARE(testsupport::readFile(modulesFolder(root_) + QStringLiteral("/KR8_ta/12/KR8_ta.7z.sha256")),
+             sha256Of(between).toLatin1() + '\n');
     QCOMPARE(testsupport::readFile(modulesFolder(root_) + QStringLiteral("/KR8_ta/9/KR8_ta.ver")),
              QByteArray("01/01/26 - Build: 9\n"));
 }
@@ -256,7 +278,7 @@ void TestServerPublish::readersNeverSeeHalfABuild()
     serverfixture::RunningServer server;
     QVERIFY2(server.start(root_), qPrintable(server.failure));
     const QByteArray statusTarget = "/UtilityASP/download/tundraQ7i/status.asp?moduli=kr8_dm-_&data=2026-12-05";
-    const QByteArray olderReply = "kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144__";
+    const QByteArray olderReply = "kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144-_" + sha256Of(older).toLatin1() + "__";
     QCOMPARE(serverfixture::rawGet(server.port(), statusTarget).body, olderReply);
 
     bool looked = false;
@@ -267,6 +289,7 @@ void TestServerPublish::readersNeverSeeHalfABuild()
         QCOMPARE(QFileInfo(work).dir().absolutePath(), QDir(modulesFolder(root_)).absolutePath());
         QVERIFY(QFileInfo(work).fileName().startsWith(QLatin1Char('.')));
         QCOMPARE(testsupport::readFile(work + QStringLiteral("/KR8_dm.7z")), testsupport::readFile(newer));
+        QCOMPARE(testsupport::readFile(work + QStringLiteral("/KR8_dm.7z.sha256")), sha256Of(newer).toLatin1() + '\n');
         QCOMPARE(testsupport::readFile(work + QStringLiteral("/KR8_dm.ver")), QByteArray("05/12/26 - Build: 145\n"));
         // ...which neither the rules nor the running server look at, and nothing of it is anywhere else.
         QVERIFY(!QFileInfo::exists(modulesFolder(root_) + QStringLiteral("/KR8_dm/145")));
@@ -282,7 +305,7 @@ void TestServerPublish::readersNeverSeeHalfABuild()
 
     // One rename later the whole build is there, and the work folder is gone.
     const serverfixture::RawReply status = serverfixture::rawGet(server.port(), statusTarget);
-    QCOMPARE(status.body, QByteArray("kr8_dm-_KR8_dm/145/KR8_dm.7z-_05/12/26-_145__"));
+    QCOMPARE(status.body, "kr8_dm-_KR8_dm/145/KR8_dm.7z-_05/12/26-_145-_" + sha256Of(newer).toLatin1() + "__");
     QCOMPARE(serverfixture::rawGet(server.port(), "/UtilityASP/download/tundraQ7i/KR8_dm/145/KR8_dm.7z").body,
              testsupport::readFile(newer));
     for (const QString &entry : repositoryContent(root_))
@@ -304,8 +327,51 @@ void TestServerPublish::loserOfARaceLeavesNothing()
     QVERIFY(!published.ok());
     QVERIFY2(published.message().contains(QStringLiteral("published by someone else meanwhile")),
              qPrintable(published.message()));
-    QCOMPARE(repositoryContent(root_),
-             (QStringList{"KR8_dm", "KR8_dm/144", "KR8_dm/144/KR8_dm theirs.7z", "KR8_dm/144/KR8_dm.ver"}));
+    QCOMPARE(repositoryContent(root_), (QStringList{"KR8_dm", "KR8_dm/144", "KR8_dm/144/KR8_dm theirs.7z",
+                                                    "KR8_dm/144/KR8_dm theirs.7z.sha256", "KR8_dm/144/KR8_dm.ver"}));
+    QCOMPARE(statusOf(root_, QStringLiteral("kr8_dm-_")),
+             "kr8_dm-_KR8_dm/144/KR8_dm theirs.7z-_03/12/26-_144-_" + sha256Of(theirs) + "__");
+}
+
+void TestServerPublish::announcesTheHashStoredAtPublish()
+{
+    const QString package = dir_->filePath(QStringLiteral("KR8_dm.7z"));
+    QVERIFY(makeModulePackage(package, QStringLiteral("KR8_dm.ver"), "03/12/26 - Build: 144\n"));
+    QVERIFY(publishPackage(package).ok());
+    const QString published = modulesFolder(root_) + QStringLiteral("/KR8_dm/144/KR8_dm.7z");
+    const QString item = "kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144-_" + sha256Of(package) + "__";
+    QCOMPARE(statusOf(root_, QStringLiteral("kr8_dm-_")), item);
+
+    // The package changed on the disk after publishing: the reply keeps the hash taken at publish
+    // (it is read, never worked out per request), so a client that checks it refuses the package.
+    QByteArray bytes = testsupport::readFile(published);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    QVERIFY(testsupport::writeFile(published, bytes));
+    QVERIFY(sha256Of(published) != sha256Of(package));
+    QCOMPARE(statusOf(root_, QStringLiteral("kr8_dm-_")), item);
+}
+
+void TestServerPublish::handCopiedBuildGetsItsHashWithSha256sum()
+{
+    // A build folder copied in by hand, then given its hash as the README says, in the folder:
+    //   sha256sum "Hot Folder.7z" > "Hot Folder.7z.sha256"
+    const QString package = dir_->filePath(QStringLiteral("Hot Folder.7z"));
+    QVERIFY(makeModulePackage(package, QStringLiteral("KR8_hf.ver"), "02/12/26 - Build: 7\n"));
+    QVERIFY(serverfixture::writeBuild(root_, QStringLiteral("KR8_hf"), QStringLiteral("7"),
+                                      QStringLiteral("Hot Folder.7z"), testsupport::readFile(package),
+                                      "02/12/26 - Build: 7\n"));
+    const QString folder = modulesFolder(root_) + QStringLiteral("/KR8_hf/7");
+    QCOMPARE(statusOf(root_, QStringLiteral("kr8_hf-_")),
+             QStringLiteral("kr8_hf-_KR8_hf/7/Hot Folder.7z-_02/12/26-_7__"));
+
+    QProcess sha256sum;
+    sha256sum.setWorkingDirectory(folder);
+    sha256sum.setStandardOutputFile(folder + QStringLiteral("/Hot Folder.7z.sha256"));
+    sha256sum.start(QStringLiteral("sha256sum"), {QStringLiteral("Hot Folder.7z")});
+    QVERIFY(sha256sum.waitForFinished(60000));
+    QCOMPARE(sha256sum.exitCode(), 0);
+    QCOMPARE(statusOf(root_, QStringLiteral("kr8_hf-_")),
+             "kr8_hf-_KR8_hf/7/Hot Folder.7z-_02/12/26-_7-_" + sha256Of(package) + "__");
 }
 
 void TestServerPublish::commandLinePublishes()
@@ -317,7 +383,7 @@ void TestServerPublish::commandLinePublishes()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output, QByteArray("published KR8_dm build 144 (03/12/26) as KR8_dm/144/KR8_dm.7z\n"));
     QCOMPARE(statusOf(root_, QStringLiteral("kr8_dm-_")),
-             QStringLiteral("kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144__"));
+             "kr8_dm-_KR8_dm/144/KR8_dm.7z-_03/12/26-_144-_" + sha256Of(package) + "__");
 }
 
 void TestServerPublish::commandLineRefuses_data()

@@ -23,6 +23,11 @@
 using namespace updateserver;
 using serverfixture::writeBuild;
 
+namespace {
+// Files written into a build folder: name and content.
+using Files = QMap<QString, QByteArray>;
+} // namespace
+
 class TestServerRules : public QObject {
     Q_OBJECT
 
@@ -39,6 +44,8 @@ private slots:
     void newestBuildsOfEveryModule();
     void readBuildRefusesInconsistentFolders_data();
     void readBuildRefusesInconsistentFolders();
+    void packageHash_data();
+    void packageHash();
 
     void resolveRequestPath_data();
     void resolveRequestPath();
@@ -240,6 +247,70 @@ void TestServerRules::readBuildRefusesInconsistentFolders()
     const Result<PublishedBuild> read = readBuild(root_, QStringLiteral("KR8_br"), build);
     QCOMPARE(read.ok(), counts);
     QCOMPARE(read.message().isEmpty(), counts);
+}
+
+void TestServerRules::packageHash_data()
+{
+    QTest::addColumn<Files>("files"); // beside the package and version file of build 2
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("noted"); // the administrator hears of a hash file that holds no hash
+
+    // The SHA-256 of "abc".
+    const QByteArray hash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const QString withHash = "kr8_hs-_KR8_hs/2/hs 2.7z-_02/01/26-_2-_" + QString::fromLatin1(hash) + "__";
+    const QString withoutHash = QStringLiteral("kr8_hs-_KR8_hs/2/hs 2.7z-_02/01/26-_2__");
+    const QString buildBefore = QStringLiteral("kr8_hs-_KR8_hs/1/hs.7z-_01/01/26-_1__");
+    const QString hashFile = QStringLiteral("hs 2.7z.sha256");
+
+    QTest::newRow("no hash file: published before hashes were kept") << Files{} << withoutHash << false;
+    QTest::newRow("as publish writes it") << Files{{hashFile, hash + '\n'}} << withHash << false;
+    QTest::newRow("without a line end") << Files{{hashFile, hash}} << withHash << false;
+    QTest::newRow("upper case, announced in lower case")
+        << Files{{hashFile, hash.toUpper() + '\n'}} << withHash << false;
+    QTest::newRow("the line sha256sum prints") << Files{{hashFile, hash + "  hs 2.7z\n"}} << withHash << false;
+    QTest::newRow("blanks and CRLF around it") << Files{{hashFile, "  " + hash + "\r\n"}} << withHash << false;
+    QTest::newRow("a hidden file beside it")
+        << Files{{hashFile, hash + '\n'}, {".DS_Store", "finder"}} << withHash << false;
+    QTest::newRow("one digit short") << Files{{hashFile, hash.left(63) + '\n'}} << withoutHash << true;
+    QTest::newRow("one digit long") << Files{{hashFile, hash + "0\n"}} << withoutHash << true;
+    QTest::newRow("not hex") << Files{{hashFile, "g" + hash.mid(1) + '\n'}} << withoutHash << true;
+    QTest::newRow("empty") << Files{{hashFile, QByteArray()}} << withoutHash << true;
+    QTest::newRow("the file name first") << Files{{hashFile, "hs 2.7z: " + hash + '\n'}} << withoutHash << true;
+    QTest::newRow("larger than a hash file can be")
+        << Files{{hashFile, hash + QByteArray(int(kLargestHashFile), ' ')}} << withoutHash << true;
+    // A folder holding more than the package and its hash file is not a build.
+    QTest::newRow("hash file named after another package") << Files{{"other.7z.sha256", hash}} << buildBefore << false;
+    QTest::newRow("hash file of the version file") << Files{{"KR8_hs.ver.sha256", hash}} << buildBefore << false;
+    QTest::newRow("a third file") << Files{{hashFile, hash}, {"notes.txt", "x"}} << buildBefore << false;
+}
+
+void TestServerRules::packageHash()
+{
+    QFETCH(Files, files);
+    QFETCH(QString, item);
+    QFETCH(bool, noted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    QVERIFY(writeBuild(root, QStringLiteral("KR8_hs"), QStringLiteral("1"), QStringLiteral("hs.7z"), "one",
+                       "01/01/26 - Build: 1\n"));
+    QVERIFY(writeBuild(root, QStringLiteral("KR8_hs"), QStringLiteral("2"), QStringLiteral("hs 2.7z"), "two",
+                       "02/01/26 - Build: 2\n"));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QVERIFY(testsupport::writeFile(root + QStringLiteral("/modules/KR8_hs/2/") + it.key(), it.value()));
+
+    QStringList notes;
+    QCOMPARE(updateserver::statusReply(Repository(root), {QStringLiteral("kr8_hs")}, &notes), item);
+    QCOMPARE(!notes.isEmpty(), noted);
+    if (noted) {
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("KR8_hs/2/hs 2.7z.sha256")), qPrintable(notes.first()));
+        QVERIFY2(notes.first().contains(QStringLiteral("without its hash")), qPrintable(notes.first()));
+    }
+    // The same module asked twice is noted once.
+    QStringList twice;
+    updateserver::statusReply(Repository(root), {QStringLiteral("kr8_hs"), QStringLiteral("KR8_HS")}, &twice);
+    QCOMPARE(twice, notes);
 }
 
 void TestServerRules::resolveRequestPath_data()
