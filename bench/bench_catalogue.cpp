@@ -49,10 +49,8 @@ private slots:
             QElapsedTimer timer;
             timer.start();
             updater::DriverCatalogue catalogue;
-            for (const QString &record : updater::driverListRecords(list_)) {
-                if (const std::optional<updater::DriverRecord> parsed = updater::parseDriverRecord(record))
-                    catalogue.add(*parsed);
-            }
+            updater::forEachDriverRecord(list_,
+                                         [&](int, const updater::DriverRecord &record) { catalogue.add(record); });
             ours << timer.nsecsElapsed() / 1e6;
             QCOMPARE(catalogue.brands().size(), 200);
 

@@ -29,14 +29,15 @@ private slots:
         // A tree for the nested copy: 50 folders of 40 small files.
         for (int f = 0; f < 50; ++f)
             for (int i = 0; i < 40; ++i)
-                QVERIFY(testsupport::writeFile(dir_.filePath(QStringLiteral("tree/main_inf/f%1/file%2.txt").arg(f).arg(i)),
-                                               QByteArray(512, 'x')));
+                QVERIFY(testsupport::writeFile(
+                    dir_.filePath(QStringLiteral("tree/main_inf/f%1/file%2.txt").arg(f).arg(i)), QByteArray(512, 'x')));
     }
 
     void scanPackages()
     {
         const QString folder = dir_.filePath(QStringLiteral("inst"));
-        QBENCHMARK {
+        QBENCHMARK
+        {
             QCOMPARE(installer::scanPackages(folder).size(), 200);
         }
     }
@@ -51,7 +52,8 @@ private slots:
             log.appendOutput(QStringLiteral("- main_inf/resources/file%1.bin\n").arg(i));
         log.appendOutput(QStringLiteral("\nEverything is Ok\n"));
         const installer::ExtractorEnd end{true, 0};
-        QBENCHMARK {
+        QBENCHMARK
+        {
             QVERIFY(installer::extractionSucceeded(log.currentRunOutput(), end));
         }
     }
@@ -59,7 +61,8 @@ private slots:
     void pathOfAPackage()
     {
         const QString package = dir_.filePath(QStringLiteral("inst/KR8_mod7.7z"));
-        QBENCHMARK {
+        QBENCHMARK
+        {
             QVERIFY(!pathEXT(package).isEmpty());
         }
     }
@@ -67,7 +70,8 @@ private slots:
     void nestedCopyOfTwoThousandFiles()
     {
         const QString source = dir_.filePath(QStringLiteral("tree/main_inf"));
-        QBENCHMARK {
+        QBENCHMARK
+        {
             wizard::CopyFileorFolderR(source, dir_.filePath(QStringLiteral("dest")));
         }
     }

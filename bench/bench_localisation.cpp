@@ -26,14 +26,16 @@ private slots:
 
     void scriviFound()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             Scrivi(QStringLiteral("Percorso di installazione"));
         }
     }
 
     void scriviNotFound()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             Scrivi(QStringLiteral("A caption nobody translated"));
         }
     }
@@ -43,7 +45,8 @@ private slots:
         QWidget window;
         for (int i = 0; i < 40; ++i)
             new QLabel(QStringLiteral("Lingua"), &window);
-        QBENCHMARK {
+        QBENCHMARK
+        {
             IteraControlli(&window);
         }
     }

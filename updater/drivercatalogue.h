@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 namespace updater {
@@ -40,13 +42,14 @@ QString driverListAddress(const QString &host);
 // The address of a driver package from its path in the list (the list's upper case kept).
 QString driverAddress(const QString &host, const QString &path);
 
-// The records of a driver list: the whole text upper-cased, split at "##". Line ends stay inside
-// the fields; there is no escaping.
-QStringList driverListRecords(const QString &text);
-
 // A record's six fields (split at ";"); nothing when it has fewer. Fields after the sixth are
 // ignored.
-std::optional<DriverRecord> parseDriverRecord(const QString &record);
+std::optional<DriverRecord> parseDriverRecord(QStringView record);
+
+// Goes through a driver list: the whole text upper-cased, split into records at "##" (line ends
+// stay inside the fields; there is no escaping); `kept` runs for each record with six fields, with
+// the record's index. Returns the number of records, the skipped ones included.
+int forEachDriverRecord(const QString &text, const std::function<void(int index, const DriverRecord &)> &kept);
 
 // The fetch lets the window's events run at every hundredth record, the first included.
 bool letsEventsRunAt(int recordIndex);
@@ -65,13 +68,16 @@ QString mediaSearch(const QString &brand, const QString &model);
 bool isSafeDriverPath(const QString &path);
 
 // The catalogue of one fetch: brands (driverDict1) and media with their attributes (driverDict3).
+// Each media is kept once with its path, date and size; `mediaValue` answers driverDict3's keys,
+// the media key itself and the same key followed by "__ATTRX3", "__ATTRX4" or "__ATTRX5".
 class DriverCatalogue {
 public:
     void clear();
     void add(const DriverRecord &record);
 
     const OrderedDictionary &brands() const { return brands_; }
-    const OrderedDictionary &media() const { return media_; }
+    int mediaCount() const { return media_.size(); }
+    QString mediaValue(const QString &key) const;
 
     struct Listed {
         QString key;  // the media's catalogue key
@@ -83,10 +89,13 @@ public:
     QList<Listed> mediaOf(const QString &brand, const QString &model) const;
 
 private:
+    struct Media {
+        QString key, lowered; // lowered once, so a lookup per keystroke stays quick on a long list
+        QString name, path, date, size;
+    };
     OrderedDictionary brands_;
-    OrderedDictionary media_;
-    // Media keys, lower-cased once, so a lookup per keystroke stays quick on a long list.
-    QList<QPair<QString, QString>> mediaKeys_; // key, lower-cased key
+    QHash<QString, int> mediaIndex_;
+    QList<Media> media_;
 };
 
 } // namespace updater

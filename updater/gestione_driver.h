@@ -67,7 +67,9 @@ public:
     // The "temp" folder of AppTemp, where the driver list and drivers are stored.
     QString driverFolder() const;
     const updater::OrderedDictionary &driverDict1() const { return catalogue_.brands(); }
-    const updater::OrderedDictionary &driverDict3() const { return catalogue_.media(); }
+    // driverDict3: every media under brand "##" model "##" media, its path, date and size under the
+    // same key followed by "__ATTRX3", "__ATTRX4", "__ATTRX5".
+    QString driverDict3(const QString &key) const { return catalogue_.mediaValue(key); }
 
     // Seams. The proxy dialog is shown modally by `showProxyDialog` (a real ProxyManager unless
     // replaced); the hand-over shows the installation window; the quit ends the program.

@@ -103,18 +103,14 @@ void Gestione_driver::PushButton1_Action()
     QFile file(listFile);
     const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     catalogue_.clear();
-    const QStringList records = updater::driverListRecords(text);
-    DownloadProgress->setMaximum(records.size() - 1);
+    DownloadProgress->setMaximum(int(text.count(QLatin1String("##"))));
     Label1->setText(Scrivi(QStringLiteral("Inizializze...")));
-    for (int i = 0; i < records.size(); ++i) {
-        const std::optional<updater::DriverRecord> record = updater::parseDriverRecord(records.at(i));
-        if (!record)
-            continue;
-        catalogue_.add(*record);
+    updater::forEachDriverRecord(text, [this](int i, const updater::DriverRecord &record) {
+        catalogue_.add(record);
         DownloadProgress->setValue(i);
         if (updater::letsEventsRunAt(i))
             wait::processPendingEvents();
-    }
+    });
     DownloadProgress->setMaximum(100);
     load_marche(marcaInt);
     DownloadProgress->hide();

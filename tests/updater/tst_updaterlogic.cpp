@@ -309,6 +309,8 @@ private slots:
         QTest::newRow("short record skipped") << "a;b;c;d;e##a;b;c;d;e;f" << QStringList{"A|B|C|D|E|F"};
         QTest::newRow("seventh field ignored") << "a;b;c;d;e;f;g" << QStringList{"A|B|C|D|E|F"};
         QTest::newRow("semicolon inside a value splits it") << "a;b;c;d;e;1;5 MB;x" << QStringList{"A|B|C|D|E|1"};
+        QTest::newRow("letters beyond ASCII upper-cased too")
+            << QString::fromUtf8("Société;ß1;é;p;d;1") << QStringList{QString::fromUtf8("SOCIÉTÉ|SS1|É|P|D|1")};
         QTest::newRow("line ends stay in the fields")
             << "a;b;c;d;e;f\r\n##\r\nx;y;z;p;q;r" << QStringList{"A|B|C|D|E|F\r\n", "\r\nX|Y|Z|P|Q|R"};
     }
@@ -317,11 +319,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, records);
         QStringList kept;
-        for (const QString &record : driverListRecords(text)) {
-            if (const std::optional<DriverRecord> r = parseDriverRecord(record))
-                kept << QStringList{r->brand, r->model, r->media, r->path, r->date, r->size}.join('|');
-        }
+        const int count = forEachDriverRecord(text, [&](int, const DriverRecord &r) {
+            kept << QStringList{r.brand, r.model, r.media, r.path, r.date, r.size}.join('|');
+        });
         QCOMPARE(kept, records);
+        QCOMPARE(count, int(text.count("##")) + 1);
     }
 
     void driverCatalogue()
@@ -332,8 +334,7 @@ private slots:
                              "Canon;T1;Roll;canon.zip;01/01/26;n/a##"
                              "hp;t1;roll;HP/T1-ROLL-NEW.ZIP;05/01/26;13 MB##"
                              "HP;T2;ROLL;HP/T2.ZIP;01/01/26;1";
-        for (const QString &record : driverListRecords(list))
-            catalogue.add(*parseDriverRecord(record));
+        forEachDriverRecord(list, [&](int, const DriverRecord &record) { catalogue.add(record); });
 
         // Brands in the order of their first appearance.
         QStringList brands;
@@ -352,8 +353,15 @@ private slots:
         QCOMPARE(catalogue.mediaOf("XHP", "t1").size(), 1);
         QCOMPARE(catalogue.mediaOf("Canon", "T1").value(0).size, 0.0);
         QVERIFY(catalogue.mediaOf("HP", "T3").isEmpty());
-        QCOMPARE(catalogue.media().value(attributeKey("HP##T1##ROLL", 3)), QStringLiteral("HP/T1-ROLL-NEW.ZIP"));
-        QCOMPARE(catalogue.media().value(attributeKey("HP##T1##ROLL", 5)), QStringLiteral("13 MB"));
+        forEachDriverRecord(QString::fromUtf8("Société;X;é;p;d;1"),
+                            [&](int, const DriverRecord &r) { catalogue.add(r); });
+        QCOMPARE(catalogue.mediaOf(QString::fromUtf8("société"), "x").size(), 1);
+        QCOMPARE(catalogue.mediaValue(attributeKey("HP##T1##ROLL", 3)), QStringLiteral("HP/T1-ROLL-NEW.ZIP"));
+        QCOMPARE(catalogue.mediaValue(attributeKey("HP##T1##ROLL", 4)), QStringLiteral("05/01/26"));
+        QCOMPARE(catalogue.mediaValue(attributeKey("HP##T1##ROLL", 5)), QStringLiteral("13 MB"));
+        QCOMPARE(catalogue.mediaValue("HP##T1##ROLL"), QStringLiteral("ROLL"));
+        QCOMPARE(catalogue.mediaValue("HP##T1##NONE"), QString());
+        QCOMPARE(catalogue.mediaCount(), 5);
     }
 
     void eventPointsOfTheFetch()
