@@ -1,8 +1,9 @@
 #pragma once
 // The command line of update_server:
 //
-//   update_server --root DIR [--listen HOST:PORT] [--threads N]
+//   update_server --root DIR [--listen HOST:PORT] [--threads N] [--signing-key FILE]
 //   update_server publish --root DIR [--7za PATH] PACKAGE.7z
+//   update_server keygen --secret FILE --public FILE
 //   update_server --help
 
 #include "result.h"
@@ -33,6 +34,7 @@ struct ServeCommand {
     QString root;
     ListenAddress listen;
     int threads = kDefaultThreads;
+    QString signingKey; // the secret key file; empty: status replies are not signed
 };
 
 struct PublishCommand {
@@ -41,9 +43,14 @@ struct PublishCommand {
     QString sevenZa;
 };
 
+struct KeygenCommand {
+    QString secretFile;
+    QString publicFile;
+};
+
 struct HelpCommand {};
 
-using Command = std::variant<ServeCommand, PublishCommand, HelpCommand>;
+using Command = std::variant<ServeCommand, PublishCommand, KeygenCommand, HelpCommand>;
 
 // The command that `arguments` (without the program name) ask for, or what is wrong with them.
 Result<Command> parseCommandLine(const QStringList &arguments);

@@ -4,6 +4,8 @@
 #include "repository.h"
 #include "requestpath.h"
 #include "routes.h"
+#include "signature.h"
+#include "signingkey.h"
 #include "statusreply.h"
 #include "streamedfile.h"
 
@@ -98,16 +100,23 @@ void logRequest(const httplib::Request &request, const httplib::Response &respon
     writeLogLine(line);
 }
 
-void answerStatus(const QString &root, const httplib::Request &request, httplib::Response &response)
+void answerStatus(const QString &root, const QByteArray &signingKey, const httplib::Request &request,
+                  httplib::Response &response)
 {
     setRanges(request, {});
-    const QString moduleList = moduleListOfTarget(QByteArray::fromStdString(request.target));
+    const QByteArray target = QByteArray::fromStdString(request.target);
+    const QString moduleList = moduleListOfTarget(target);
     QStringList notes;
-    const QString reply = statusReply(Repository(root), requestedModules(moduleList), &notes);
+    const QByteArray body = statusReply(Repository(root), requestedModules(moduleList), &notes).toUtf8();
     for (const QString &note : notes)
         writeLogLine("update_server: " + loggable(note.toStdString()) + '\n');
     response.set_header("Cache-Control", "no-cache");
-    response.set_content(reply.toStdString(), "text/plain; charset=utf-8");
+    // The signature covers what the client asked (list and date, as it sent them) and the very bytes
+    // it receives: a reply for another request, or changed on the way, does not verify.
+    if (!signingKey.isEmpty())
+        response.set_header(updater::kSignatureHeader,
+                            statusSignatureHeader(signingKey, moduleList, dateOfTarget(target), body).toStdString());
+    response.set_content(body.toStdString(), "text/plain; charset=utf-8");
 }
 
 // Streams the file at `path` (already checked to be one the server may serve) from disk in chunks,
@@ -186,11 +195,12 @@ void answerDriverList(const QString &root, const std::atomic<bool> &stopping, co
 }
 } // namespace
 
-void installService(httplib::Server &server, const QString &root, const std::atomic<bool> &stopping)
+void installService(httplib::Server &server, const QString &root, const QByteArray &signingKey,
+                    const std::atomic<bool> &stopping)
 {
     server.Get(pattern(kDownloadPrefix + kStatusPage),
-               [root](const httplib::Request &request, httplib::Response &response) {
-                   answerStatus(root, request, response);
+               [root, signingKey](const httplib::Request &request, httplib::Response &response) {
+                   answerStatus(root, signingKey, request, response);
                });
     server.Get(pattern(kDownloadPrefix) + "(.+)",
                [root, &stopping](const httplib::Request &request, httplib::Response &response) {

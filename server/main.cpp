@@ -5,6 +5,7 @@
 #include "httpservice.h"
 #include "publish.h"
 #include "repository.h"
+#include "signingkey.h"
 
 #include <httplib.h>
 
@@ -47,6 +48,26 @@ int runPublish(const PublishCommand &command)
     const PublishedBuild &build = published.value();
     printTo(stdout, QStringLiteral("published %1 build %2 (%3) as %4\n")
                         .arg(build.module, buildFolderName(build.build), build.dateText, build.packagePath()));
+    return 0;
+}
+
+int runKeygen(const KeygenCommand &command)
+{
+    const Result<QByteArray> made = makeKeyPair(command.secretFile, command.publicFile);
+    if (!made.ok()) {
+        printTo(stderr, QStringLiteral("update_server: no key pair made: %1\n").arg(made.message()));
+        return kRefused;
+    }
+    const QString publicKey = QString::fromLatin1(made.value());
+    printTo(stdout, publicKey + QLatin1Char('\n'));
+    printTo(stdout,
+            QStringLiteral("The line above is the public key, also written to %1. The secret key is in %2, readable\n"
+                           "by its owner only: keep it on the serving machine, and a copy offline.\n"
+                           "install_zr trusts this key when built with it as the CMake cache value UPDATE_PUBLIC_KEY:\n"
+                           "  cmake -DUPDATE_PUBLIC_KEY=%3 ...\n"
+                           "or, for a test run, with INSTALL_ZR_UPDATE_PUBLIC_KEY=%3 in its environment.\n"
+                           "Serve signed replies with: update_server --root DIR --signing-key %2\n")
+                .arg(command.publicFile, command.secretFile, publicKey));
     return 0;
 }
 
@@ -111,6 +132,18 @@ int runServer(const ServeCommand &command)
     if (!QFileInfo(modulesFolder(rootPath)).isDir())
         printTo(stderr,
                 QStringLiteral("update_server: %1 holds no modules folder yet: no module is known\n").arg(rootPath));
+    QByteArray signingKey;
+    if (!command.signingKey.isEmpty()) {
+        const Result<QByteArray> key = readSigningKey(command.signingKey);
+        if (!key.ok()) {
+            printTo(stderr, QStringLiteral("update_server: %1\n").arg(key.message()));
+            return kRefused;
+        }
+        signingKey = key.value();
+        // The public half, so that whoever starts the server can tell it is the key the clients hold.
+        printTo(stderr, QStringLiteral("update_server: signing status replies for the public key %1\n")
+                            .arg(QString::fromLatin1(publicKeyLineOf(signingKey))));
+    }
 
     // Before any thread starts, so that every thread inherits the mask.
     sigset_t stopSignals;
@@ -124,7 +157,7 @@ int runServer(const ServeCommand &command)
     httplib::Server server;
     const int threads = command.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-    installService(server, rootPath, stopping);
+    installService(server, rootPath, signingKey, stopping);
 
     const std::string host = command.listen.host.toStdString();
     const int port = command.listen.port == 0
@@ -164,5 +197,7 @@ int main(int argc, char *argv[])
     }
     if (const auto *publishCommand = std::get_if<PublishCommand>(&command.value()))
         return runPublish(*publishCommand);
+    if (const auto *keygenCommand = std::get_if<KeygenCommand>(&command.value()))
+        return runKeygen(*keygenCommand);
     return runServer(std::get<ServeCommand>(command.value()));
 }

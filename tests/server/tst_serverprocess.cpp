@@ -1,10 +1,11 @@
 // The real update_server run as a child process on 127.0.0.1: status requests, package downloads
 // with Range and HEAD, requests that try to leave the repository sent byte for byte over a plain
 // socket, many clients at once, bounded memory for a large package, the access log, start failures
-// and the stop on a signal.
+// and the stop on a signal; key pairs made with keygen, and status replies signed with them.
 
 #include "publish.h"
 #include "serverfixture.h"
+#include "signature.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace serverfixture;
@@ -37,6 +39,47 @@ std::unique_ptr<QTcpSocket> stalledDownload(int port, const QByteArray &target)
     QObject::connect(raw, &QTcpSocket::connected,
                      [raw, target] { raw->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
     return socket;
+}
+
+// The value of a header in a reply's head; empty when it is not there.
+QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+// The permission bits of a file, as the system has them.
+int modeOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// A key pair made with update_server keygen, read back from its files.
+struct MadeKeys {
+    Finished run;
+    QByteArray secretLine;
+    QByteArray publicLine;
+    QByteArray secretKey; // decoded; empty when the file holds no key
+    QByteArray publicKey;
+};
+
+MadeKeys keygen(const QString &secretFile, const QString &publicFile)
+{
+    MadeKeys made;
+    made.run = runProgram(
+        {QStringLiteral("keygen"), QStringLiteral("--secret"), secretFile, QStringLiteral("--public"), publicFile});
+    made.secretLine = testsupport::readFile(secretFile);
+    made.publicLine = testsupport::readFile(publicFile);
+    made.secretKey = updater::decodeBase64(made.secretLine, 64).value_or(QByteArray());
+    made.publicKey = updater::decodeBase64(made.publicLine, 32).value_or(QByteArray());
+    return made;
 }
 } // namespace
 
@@ -70,6 +113,15 @@ private slots:
     void rootWithoutModulesIsAnEmptyRepository();
     void printsHelp();
 
+    void keygenMakesAKeyPair_data();
+    void keygenMakesAKeyPair();
+    void keygenNeverOverwrites_data();
+    void keygenNeverOverwrites();
+    void signsEveryStatusReply_data();
+    void signsEveryStatusReply();
+    void signingKeyAtStart_data();
+    void signingKeyAtStart();
+
 private:
     QByteArray fileBytes(const QString &relative) const
     {
@@ -80,7 +132,9 @@ private:
     QString root_;
     QString dmHash_; // the SHA-256 of the published KR8_dm package
     RunningServer server_;
-    QTcpServer occupied_; // a port in use
+    MadeKeys keys_;              // the key pair signedServer_ signs with
+    RunningServer signedServer_; // the same repository, started with --signing-key
+    QTcpServer occupied_;        // a port in use
 };
 
 void TestServerProcess::initTestCase()
@@ -134,6 +188,14 @@ void TestServerProcess::initTestCase()
 
     QVERIFY2(server_.start(root_), qPrintable(server_.failure));
     QVERIFY(occupied_.listen(QHostAddress::LocalHost));
+
+    const QString keys = dir_.filePath(QStringLiteral("keys"));
+    QVERIFY(QDir().mkpath(keys));
+    keys_ = keygen(keys + QStringLiteral("/update.secret"), keys + QStringLiteral("/update.pub"));
+    QCOMPARE(keys_.run.exitCode, 0);
+    QVERIFY(!keys_.secretKey.isEmpty() && !keys_.publicKey.isEmpty());
+    QVERIFY2(signedServer_.start(root_, {QStringLiteral("--signing-key"), keys + QStringLiteral("/update.secret")}),
+             qPrintable(signedServer_.failure));
 }
 
 void TestServerProcess::statusReply_data()
@@ -158,6 +220,8 @@ void TestServerProcess::statusReply()
     QCOMPARE(fetched.status, 200);
     QCOMPARE(fetched.body, reply);
     QVERIFY(fetched.headers.value("content-type").startsWith("text/plain"));
+    // Started without a signing key, it signs nothing.
+    QVERIFY(!fetched.headers.contains("x-update-signature"));
 }
 
 void TestServerProcess::saysWhenAHashFileHoldsNoHash()
@@ -503,6 +567,246 @@ void TestServerProcess::printsHelp()
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.output.contains("update_server --root DIR"));
     QVERIFY(run.output.contains("update_server publish --root DIR"));
+}
+
+void TestServerProcess::keygenMakesAKeyPair_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::newRow("usual umask 022") << 022;
+    QTest::newRow("umask 000 opens nothing") << 0;
+    QTest::newRow("umask 077 keeps the public key readable") << 077;
+}
+
+void TestServerProcess::keygenMakesAKeyPair()
+{
+    QFETCH(int, umask);
+    QTemporaryDir dir;
+    const QString secretFile = dir.filePath(QStringLiteral("update.secret"));
+    const QString publicFile = dir.filePath(QStringLiteral("update.pub"));
+    QProcess process;
+    process.setChildProcessModifier([umask] { ::umask(mode_t(umask)); });
+    process.start(QStringLiteral(UPDATE_SERVER_PROGRAM), {QStringLiteral("keygen"), QStringLiteral("--secret"),
+                                                          secretFile, QStringLiteral("--public"), publicFile});
+    QVERIFY(process.waitForFinished(kWaitMs));
+    const QByteArray output = process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 0);
+
+    // Owner only for the secret key, readable by all for the public key, whatever the umask.
+    QCOMPARE(modeOf(secretFile), 0600);
+    QCOMPARE(modeOf(publicFile), 0644);
+    // One line of base64 each: 64 bytes of secret key, 32 of public key.
+    const QByteArray secretLine = testsupport::readFile(secretFile);
+    const QByteArray publicLine = testsupport::readFile(publicFile);
+    QVERIFY(secretLine.endsWith('\n') && secretLine.count('\n') == 1);
+    QVERIFY(publicLine.endsWith('\n') && publicLine.count('\n') == 1);
+    const std::optional<QByteArray> secretKey = updater::decodeBase64(secretLine, 64);
+    const std::optional<QByteArray> publicKey = updater::decodeBase64(publicLine, 32);
+    QVERIFY(secretKey);
+    QVERIFY(publicKey);
+    // They belong together.
+    const QByteArray message = updater::statusSignatureMessage(QStringLiteral("kr8_dm-_"), "2026-12-12", "body");
+    QVERIFY(updater::verify(message, updater::sign(message, *secretKey), *publicKey));
+
+    // The public key is the first line printed, with where it goes; the secret key is printed nowhere.
+    QCOMPARE(output.left(output.indexOf('\n') + 1), publicLine);
+    QVERIFY2(output.contains("UPDATE_PUBLIC_KEY") && output.contains("INSTALL_ZR_UPDATE_PUBLIC_KEY"),
+             output.constData());
+    QVERIFY(!output.contains(secretLine.trimmed()) && !errors.contains(secretLine.trimmed()));
+
+    // Another run makes another pair.
+    const MadeKeys other =
+        keygen(dir.filePath(QStringLiteral("other.secret")), dir.filePath(QStringLiteral("other.pub")));
+    QCOMPARE(other.run.exitCode, 0);
+    QVERIFY(!other.secretKey.isEmpty());
+    QVERIFY(other.secretKey != *secretKey);
+    QVERIFY(other.publicKey != *publicKey);
+}
+
+void TestServerProcess::keygenNeverOverwrites_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("secret key file exists") << "secret" << QByteArray("exists already");
+    QTest::newRow("public key file exists") << "public" << QByteArray("exists already");
+    QTest::newRow("a link where the secret key goes") << "link" << QByteArray("exists already");
+    QTest::newRow("folder missing") << "nofolder" << QByteArray("cannot create");
+}
+
+void TestServerProcess::keygenNeverOverwrites()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    QString secretFile = dir.filePath(QStringLiteral("update.secret"));
+    const QString publicFile = dir.filePath(QStringLiteral("update.pub"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    if (kind == QLatin1String("secret"))
+        QVERIFY(testsupport::writeFile(secretFile, "the old secret key\n"));
+    else if (kind == QLatin1String("public"))
+        QVERIFY(testsupport::writeFile(publicFile, "the old public key\n"));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(target, secretFile)); // dangling: writing through it would make the target
+    else
+        secretFile = dir.filePath(QStringLiteral("none/update.secret"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    const Finished run = runProgram(
+        {QStringLiteral("keygen"), QStringLiteral("--secret"), secretFile, QStringLiteral("--public"), publicFile});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(message), run.errors.constData());
+    QVERIFY(run.output.isEmpty());
+    // Nothing made, nothing changed: no half pair.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    if (kind == QLatin1String("secret"))
+        QCOMPARE(testsupport::readFile(secretFile), QByteArray("the old secret key\n"));
+    if (kind == QLatin1String("public"))
+        QCOMPARE(testsupport::readFile(publicFile), QByteArray("the old public key\n"));
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestServerProcess::signsEveryStatusReply_data()
+{
+    QTest::addColumn<QByteArray>("query"); // sent byte for byte after "status.asp?"
+    QTest::addColumn<QString>("list");     // as the client that sent it signs it: decoded
+    QTest::addColumn<QString>("date");
+    QTest::newRow("as the update manager asks")
+        << QByteArray("moduli=kr8_dm-_kr8_xx-_mod%20blank-_&data=2026-12-12") << "kr8_dm-_kr8_xx-_mod blank-_"
+        << "2026-12-12";
+    QTest::newRow("a build without hash, alone") << QByteArray("moduli=mod%20blank-_&data=2026-12-12") << "mod blank-_"
+                                                 << "2026-12-12";
+    QTest::newRow("empty list") << QByteArray("moduli=&data=2026-12-12") << ""
+                                << "2026-12-12";
+    QTest::newRow("no date") << QByteArray("moduli=kr8_dm-_") << "kr8_dm-_"
+                             << "";
+    QTest::newRow("date first") << QByteArray("data=2027-01-31&moduli=kr8_dm-_") << "kr8_dm-_"
+                                << "2027-01-31";
+    QTest::newRow("a plus stays a plus") << QByteArray("moduli=a+b-_&data=2026-12-12") << "a+b-_"
+                                         << "2026-12-12";
+    QTest::newRow("escaped date") << QByteArray("moduli=kr8_dm-_&data=2026%2D12%2D12") << "kr8_dm-_"
+                                  << "2026-12-12";
+}
+
+void TestServerProcess::signsEveryStatusReply()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QString, list);
+    QFETCH(QString, date);
+    const QByteArray target = "/UtilityASP/download/tundraQ7i/status.asp?" + query;
+    const RawReply reply = rawGet(signedServer_.port(), target);
+    QCOMPARE(reply.status, 200);
+    // The same body as a server that signs nothing.
+    QCOMPARE(reply.body, rawGet(server_.port(), target).body);
+    const std::optional<QByteArray> signature =
+        updater::decodeBase64(headerValue(reply.head, updater::kSignatureHeader), 64);
+    QVERIFY2(signature, reply.head.constData());
+
+    const auto verifies = [&](const QString &signedList, const QString &signedDate, const QByteArray &body,
+                              const QByteArray &publicKey) {
+        return updater::verify(updater::statusSignatureMessage(signedList, signedDate, body), *signature, publicKey);
+    };
+    QVERIFY(verifies(list, date, reply.body, keys_.publicKey));
+
+    // Replayed for another request, changed on the way, or checked with another key: refused.
+    QVERIFY(!verifies(list + QStringLiteral("kr8_ta-_"), date, reply.body, keys_.publicKey));
+    QVERIFY(!verifies(QStringLiteral("kr8_ta-_") + list, date, reply.body, keys_.publicKey));
+    QVERIFY(!verifies(list.toUpper() == list ? list + QLatin1Char('x') : list.toUpper(), date, reply.body,
+                      keys_.publicKey));
+    QVERIFY(!verifies(list, QStringLiteral("2026-12-13"), reply.body, keys_.publicKey));
+    QVERIFY(!verifies(list, date.isEmpty() ? QStringLiteral("2026-12-12") : QString(), reply.body, keys_.publicKey));
+    QVERIFY(!verifies(date, list, reply.body, keys_.publicKey));
+    QByteArray changed = reply.body;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
+    QVERIFY(!verifies(list, date, changed, keys_.publicKey));
+    QVERIFY(!verifies(list, date, reply.body + "kr8_ta__", keys_.publicKey));
+    QVERIFY(!verifies(list, date, reply.body.chopped(1), keys_.publicKey));
+    QTemporaryDir other;
+    const MadeKeys otherKeys =
+        keygen(other.filePath(QStringLiteral("other.secret")), other.filePath(QStringLiteral("other.pub")));
+    QVERIFY(!otherKeys.publicKey.isEmpty());
+    QVERIFY(!verifies(list, date, reply.body, otherKeys.publicKey));
+
+    // The log tells which key signs, and never holds the secret key.
+    const QByteArray log = signedServer_.log();
+    QVERIFY2(log.contains("signing status replies for the public key " + keys_.publicLine.trimmed()), log.constData());
+    QVERIFY(!log.contains(keys_.secretLine.trimmed()));
+    QVERIFY(!signedServer_.process().readAllStandardOutput().contains(keys_.secretLine.trimmed()));
+}
+
+void TestServerProcess::signingKeyAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message"); // empty: it starts
+    QTest::newRow("as keygen wrote it") << "good" << QByteArray();
+    QTest::newRow("readable by its owner only, 0400") << "0400" << QByteArray();
+    QTest::newRow("missing") << "missing" << QByteArray("cannot be opened");
+    QTest::newRow("a folder") << "folder" << QByteArray("is not a file");
+    QTest::newRow("readable by the group, 0640") << "0640" << QByteArray("open to group or others (mode 0640)");
+    QTest::newRow("readable by others, 0604") << "0604" << QByteArray("open to group or others (mode 0604)");
+    QTest::newRow("writable by the group, 0620") << "0620" << QByteArray("open to group or others (mode 0620)");
+    QTest::newRow("empty") << "empty" << QByteArray("holds no secret key");
+    QTest::newRow("not base64") << "text" << QByteArray("holds no secret key");
+    QTest::newRow("48 bytes") << "short" << QByteArray("holds no secret key");
+    QTest::newRow("the key written twice") << "twice" << QByteArray("holds no secret key");
+    QTest::newRow("the public key") << "public" << QByteArray("holds a public key");
+    QTest::newRow("halves that do not belong together") << "damaged" << QByteArray("is damaged");
+}
+
+void TestServerProcess::signingKeyAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("update.secret"));
+    QByteArray content = keys_.secretLine;
+    int mode = 0600;
+    if (kind.startsWith(QLatin1Char('0')))
+        mode = kind.toInt(nullptr, 8);
+    else if (kind == QLatin1String("empty"))
+        content.clear();
+    else if (kind == QLatin1String("text"))
+        content = "this is no key at all\n";
+    else if (kind == QLatin1String("short"))
+        content = keys_.secretKey.left(48).toBase64() + '\n';
+    else if (kind == QLatin1String("twice"))
+        content = keys_.secretLine + keys_.secretLine;
+    else if (kind == QLatin1String("public"))
+        content = keys_.publicLine;
+    else if (kind == QLatin1String("damaged"))
+        content = (keys_.secretKey.left(63) + char(keys_.secretKey.at(63) ^ 0x01)).toBase64() + '\n';
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(file));
+    else if (kind != QLatin1String("missing"))
+        QVERIFY(testsupport::writeFile(file, content) &&
+                ::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+
+    RunningServer server;
+    const bool started = server.start(root_, {QStringLiteral("--signing-key"), file});
+    if (message.isEmpty()) {
+        QVERIFY2(started, qPrintable(server.failure));
+        const RawReply reply = rawGet(server.port(), "/UtilityASP/download/tundraQ7i/status.asp?moduli=kr8_dm-_");
+        const std::optional<QByteArray> signature =
+            updater::decodeBase64(headerValue(reply.head, updater::kSignatureHeader), 64);
+        QVERIFY(signature);
+        QVERIFY(updater::verify(updater::statusSignatureMessage(QStringLiteral("kr8_dm-_"), QString(), reply.body),
+                                *signature, keys_.publicKey));
+        return;
+    }
+    QVERIFY(!started);
+    if (server.process().state() != QProcess::NotRunning)
+        QVERIFY(server.process().waitForFinished(kWaitMs));
+    QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.process().exitCode(), 1);
+    // Everything it wrote: what start() read while waiting for the port, and the rest.
+    const QByteArray errors = server.failure.toUtf8() + server.log() + server.process().readAllStandardOutput();
+    QVERIFY2(errors.contains("update_server: ") && errors.contains(message), errors.constData());
+    QVERIFY2(errors.contains(QFile::encodeName(file)), errors.constData());
+    QVERIFY(!errors.contains("listening"));
+    // Whatever the file held, none of it is repeated.
+    for (const QByteArray &line : content.split('\n')) {
+        if (line.size() > 8)
+            QVERIFY2(!errors.contains(line), errors.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)

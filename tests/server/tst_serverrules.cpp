@@ -60,6 +60,8 @@ private slots:
 
     void commandLine_data();
     void commandLine();
+    void keysOnTheCommandLine_data();
+    void keysOnTheCommandLine();
     void listenAddress_data();
     void listenAddress();
 
@@ -156,6 +158,7 @@ void TestServerRules::moduleListOfTarget_data()
     QTest::newRow("blank sent as %20") << QByteArray("/s.asp?moduli=mod%20blank-_&data=2026-03-12") << "mod blank-_";
     QTest::newRow("plus stays a plus") << QByteArray("/s.asp?moduli=a+b-_") << "a+b-_";
     QTest::newRow("date first") << QByteArray("/s.asp?data=2026-03-12&moduli=kr8_dm-_") << "kr8_dm-_";
+    QTest::newRow("first of two lists") << QByteArray("/s.asp?moduli=a-_&moduli=b-_") << "a-_";
     QTest::newRow("empty list") << QByteArray("/s.asp?moduli=&data=2026-03-12") << "";
     QTest::newRow("no list") << QByteArray("/s.asp?data=2026-03-12") << "";
     QTest::newRow("no query") << QByteArray("/s.asp") << "";
@@ -587,6 +590,72 @@ void TestServerRules::commandLine()
         QCOMPARE(publish->sevenZa, parts.at(1).isEmpty() ? SevenZa::defaultProgram() : parts.at(1));
     } else {
         QVERIFY(std::holds_alternative<HelpCommand>(parsed.value()));
+    }
+}
+
+void TestServerRules::keysOnTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("command"); // serve, keygen, or empty for a usage error
+    QTest::addColumn<QString>("detail");  // serve: the signing key; keygen: secret|public; error: a word of it
+
+    QTest::newRow("serve, signed") << QStringList{"--root", "/r", "--signing-key", "/k/update.secret"} << "serve"
+                                   << "/k/update.secret";
+    QTest::newRow("serve, signed, with =") << QStringList{"--root=/r", "--signing-key=/k/a b.secret"} << "serve"
+                                           << "/k/a b.secret";
+    QTest::newRow("serve, unsigned") << QStringList{"--root", "/r"} << "serve"
+                                     << "";
+    QTest::newRow("keygen") << QStringList{"keygen", "--secret", "/k/update.secret", "--public", "/k/update.pub"}
+                            << "keygen"
+                            << "/k/update.secret|/k/update.pub";
+    QTest::newRow("keygen, options first") << QStringList{"--public=p", "--secret=s", "keygen"} << "keygen"
+                                           << "s|p";
+    QTest::newRow("keygen without public") << QStringList{"keygen", "--secret", "s"} << ""
+                                           << "--public FILE";
+    QTest::newRow("keygen without secret") << QStringList{"keygen", "--public", "p"} << ""
+                                           << "--secret FILE";
+    QTest::newRow("keygen, empty secret") << QStringList{"keygen", "--secret=", "--public", "p"} << ""
+                                          << "--secret FILE";
+    QTest::newRow("keygen into one file") << QStringList{"keygen", "--secret", "/k/x", "--public", "/k/../k/x"} << ""
+                                          << "same file";
+    QTest::newRow("keygen with a root") << QStringList{"keygen", "--root", "/r", "--secret", "s", "--public", "p"} << ""
+                                        << "not --root";
+    QTest::newRow("keygen with a signing key")
+        << QStringList{"keygen", "--signing-key", "k", "--secret", "s", "--public", "p"} << ""
+        << "not --signing-key";
+    QTest::newRow("keygen with a word more") << QStringList{"keygen", "--secret", "s", "--public", "p", "more"} << ""
+                                             << "more";
+    QTest::newRow("secret without keygen") << QStringList{"--root", "/r", "--secret", "s"} << ""
+                                           << "belong to keygen";
+    QTest::newRow("publish with a signing key")
+        << QStringList{"publish", "--root", "/r", "--signing-key", "k", "p.7z"} << ""
+        << "--signing-key";
+    QTest::newRow("signing key twice") << QStringList{"--root", "/r", "--signing-key", "a", "--signing-key", "b"} << ""
+                                       << "more than once";
+    QTest::newRow("signing key without a file") << QStringList{"--root", "/r", "--signing-key="} << ""
+                                                << "--signing-key needs";
+}
+
+void TestServerRules::keysOnTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, command);
+    QFETCH(QString, detail);
+    const Result<Command> parsed = parseCommandLine(arguments);
+    if (command.isEmpty()) {
+        QVERIFY(!parsed.ok());
+        QVERIFY2(parsed.message().contains(detail), qPrintable(parsed.message()));
+        return;
+    }
+    QVERIFY2(parsed.ok(), qPrintable(parsed.message()));
+    if (command == QLatin1String("serve")) {
+        const auto *serve = std::get_if<ServeCommand>(&parsed.value());
+        QVERIFY(serve);
+        QCOMPARE(serve->signingKey, detail);
+    } else {
+        const auto *keygen = std::get_if<KeygenCommand>(&parsed.value());
+        QVERIFY(keygen);
+        QCOMPARE(keygen->secretFile + QLatin1Char('|') + keygen->publicFile, detail);
     }
 }
 
