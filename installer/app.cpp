@@ -40,7 +40,7 @@ QWidget *App::opened(const QStringList &arguments)
     }
 
     lineacomando = lineacomando.toLower();
-    if (!dispatch::asksForUpdateManager(lineacomando)) {
+    if (!dispatch::asksForUpdateManager(arguments, marker.present)) {
         Install7z::shared()->show();
         return Install7z::shared();
     }

@@ -18,8 +18,9 @@ public:
     static App *instance();
 
     // Start-up, run once when the application has opened: path globals, command line, launch
-    // marker, then shows Gestione_driver or Install7z. Returns the window it showed, or nothing
-    // when the program ends before a window is shown.
+    // marker, then shows Gestione_driver or Install7z. `arguments` is the program's path followed by
+    // its arguments. Returns the window it showed, or nothing when the program ends before a window
+    // is shown.
     QWidget *opened(const QStringList &arguments);
 
     QString lineacomando;     // the command line that decided the mode

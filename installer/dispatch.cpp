@@ -13,9 +13,9 @@ QString commandLineOf(const QStringList &arguments)
     return arguments.join(QLatin1Char(' '));
 }
 
-bool asksForUpdateManager(const QString &lineacomando)
+bool asksForUpdateManager(const QStringList &arguments, bool markerPresent)
 {
-    return lineacomando.toLower().contains(QLatin1String("check"));
+    return markerPresent || commandLineOf(arguments.mid(1)).contains(QLatin1String("check"), Qt::CaseInsensitive);
 }
 
 LaunchMarker takeLaunchMarker(const QString &installationFolder)

@@ -9,8 +9,10 @@ namespace dispatch {
 // The program's path and its arguments as one text, separated by blanks.
 QString commandLineOf(const QStringList &arguments);
 
-// The update manager is asked for when the command line contains "check" in any letter case.
-bool asksForUpdateManager(const QString &lineacomando);
+// The update manager is asked for when "check" appears, in any letter case, in an argument after
+// the program's path, or when a launch marker was found. The program's own path never counts: an
+// installation under a folder such as "Checkout/" must still install.
+bool asksForUpdateManager(const QStringList &arguments, bool markerPresent);
 
 // The launch marker "installof.txt" that the suite's main application leaves to ask for the
 // update manager. Taking it reads its first line and deletes it.

@@ -12,8 +12,8 @@ int main(int argc, char *argv[])
 
     App app;
     QTimer::singleShot(0, &app, [&app] {
-        // The program's full path, however it was started, then its arguments: a folder named with
-        // "check" always counts, also when the program was started by a relative path.
+        // The program's full path, however it was started, then its arguments; only the arguments
+        // can ask for the update manager.
         QStringList commandLine = QCoreApplication::arguments();
         if (!commandLine.isEmpty())
             commandLine.first() = QCoreApplication::applicationFilePath();

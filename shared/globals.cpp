@@ -19,12 +19,20 @@ QString resolve(const QString &pathGlobal)
     return pathGlobal.isEmpty() ? platform::bundleFolder() : pathGlobal;
 }
 
-QString installerAppPathFor(const QString &bundleFolder)
+QString debugBuildParent(const QString &bundleFolder, const QString &needed)
 {
     const QString absolute = QFileInfo(bundleFolder).absoluteFilePath();
-    if (absolute.toLower().contains(QLatin1String("debug")))
-        return QFileInfo(absolute).absolutePath();
-    return QString();
+    if (!absolute.toLower().contains(QLatin1String("debug")))
+        return QString();
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (QFileInfo::exists(QDir(absolute).filePath(needed)) || !QFileInfo::exists(QDir(parent).filePath(needed)))
+        return QString();
+    return parent;
+}
+
+QString installerAppPathFor(const QString &bundleFolder)
+{
+    return debugBuildParent(bundleFolder, QStringLiteral("language.sqlite"));
 }
 
 void applyInstallerStartupRule()
@@ -36,7 +44,7 @@ void applyInstallerStartupRule()
 WizardPaths wizardPathsFor(const QString &bundleFolder)
 {
     WizardPaths paths;
-    QString base = installerAppPathFor(bundleFolder);
+    QString base = debugBuildParent(bundleFolder, QStringLiteral("data"));
     if (base.isEmpty())
         base = bundleFolder;
     const QDir baseDir(base);
@@ -58,7 +66,7 @@ WizardPaths wizardPathsFor(const QString &bundleFolder)
 QStringList applyWizardStartupRule()
 {
     const WizardPaths paths = wizardPathsFor(platform::bundleFolder());
-    AppPath = installerAppPathFor(platform::bundleFolder());
+    AppPath = debugBuildParent(platform::bundleFolder(), QStringLiteral("data"));
     if (!paths.dataPath.isEmpty())
         DataPath = paths.dataPath;
     if (!paths.appPath.isEmpty())

@@ -19,8 +19,13 @@ namespace globals {
 // The folder a path global names: the bundle folder for the empty string, the path itself otherwise.
 QString resolve(const QString &pathGlobal);
 
-// AppPath of install_zr for a program whose bundle lies in bundleFolder: empty, or the parent
-// folder when the lower-cased folder path contains "debug" (a developer's build tree).
+// A developer's build tree: the parent of bundleFolder when the lower-cased folder path contains
+// "debug", the folder itself lacks `needed` and the parent has it; otherwise the empty string. A
+// user's folder such as "Debugging/" that holds what the program needs stays where it is.
+QString debugBuildParent(const QString &bundleFolder, const QString &needed);
+
+// AppPath of install_zr for a program whose bundle lies in bundleFolder: empty, or the parent folder
+// of a developer's build tree that holds the "language.sqlite" the build folder lacks.
 QString installerAppPathFor(const QString &bundleFolder);
 
 // Sets AppPath and AppTemp of install_zr from the running program's bundle folder.
@@ -32,7 +37,8 @@ struct WizardPaths {
     QStringList fatalMessages;   // in the order they are shown; empty when both folders exist
 };
 
-// The wizard's folders for a program whose bundle lies in bundleFolder.
+// The wizard's folders for a program whose bundle lies in bundleFolder: beside it, or beside its
+// parent in a developer's build tree whose parent holds the "data" the build folder lacks.
 WizardPaths wizardPathsFor(const QString &bundleFolder);
 
 // Applies wizardPathsFor() to DataPath and AppPath. Returns the fatal messages (caller shows them

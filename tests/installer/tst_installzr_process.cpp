@@ -25,6 +25,8 @@ private slots:
         QTest::addColumn<QString>("folderName");
         QTest::newRow("plain") << "Print Tools";
         QTest::newRow("shell characters") << "KR \"Tools\" $(touch PWNED) `touch BT` & Co";
+        // The word that asks for the update manager, in a folder name, asks for nothing.
+        QTest::newRow("under a Checkout folder") << "Checkout/Print Tools";
     }
     void installsEverythingWithoutHelp()
     {

@@ -34,21 +34,44 @@ private slots:
     void installerAppPath_data()
     {
         QTest::addColumn<QString>("bundleFolder");
-        QTest::addColumn<QString>("appPath");
-        QTest::newRow("ordinary installation") << "/Applications/orncraft7i" << "";
-        QTest::newRow("debug build folder") << "/src/build/Debug" << "/src/build";
-        QTest::newRow("DEBUG in a user name") << "/Users/DEBUGGER/Apps/kr" << "/Users/DEBUGGER/Apps";
-        QTest::newRow("mixed case") << "/Volumes/deBuG disk/kr" << "/Volumes/deBuG disk";
+        QTest::addColumn<QString>("databaseIn"); // "own", "parent", "both" or "none"
+        QTest::addColumn<bool>("parentTaken");
+        QTest::newRow("ordinary installation") << "Applications/orncraft7i"
+                                               << "own" << false;
+        QTest::newRow("debug build folder, database in the parent") << "src/build/Debug"
+                                                                    << "parent" << true;
+        QTest::newRow("mixed case, database in the parent") << "Volumes/deBuG disk/kr"
+                                                            << "parent" << true;
+        QTest::newRow("DEBUG in a user name, installation complete") << "Users/DEBUGGER/Apps/kr"
+                                                                     << "own" << false;
+        QTest::newRow("Debugging folder holding its installation") << "Debugging/kr"
+                                                                   << "own" << false;
+        QTest::newRow("debug folder, database in both") << "Debugger/kr"
+                                                        << "both" << false;
+        QTest::newRow("debug folder, database nowhere") << "Debugger/kr"
+                                                        << "none" << false;
+        QTest::newRow("no debug, database only in the parent") << "Apps/kr"
+                                                               << "parent" << false;
     }
     void installerAppPath()
     {
         QFETCH(QString, bundleFolder);
-        QFETCH(QString, appPath);
-        QCOMPARE(globals::installerAppPathFor(bundleFolder), appPath);
+        QFETCH(QString, databaseIn);
+        QFETCH(bool, parentTaken);
+        QTemporaryDir root;
+        const QString folder = root.filePath(bundleFolder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        if (databaseIn == QLatin1String("own") || databaseIn == QLatin1String("both"))
+            QVERIFY(testsupport::writeFile(folder + QStringLiteral("/language.sqlite"), ""));
+        if (databaseIn == QLatin1String("parent") || databaseIn == QLatin1String("both"))
+            QVERIFY(testsupport::writeFile(parent + QStringLiteral("/language.sqlite"), ""));
+        QCOMPARE(globals::installerAppPathFor(folder), parentTaken ? parent : QString());
     }
 
     void installerRuleSetsAppTempToAppPath()
     {
+        QVERIFY(testsupport::writeFile(dir_.filePath(QStringLiteral("language.sqlite")), ""));
         const QString folder = dir_.filePath(QStringLiteral("Build-Debug"));
         platform::setBundleFolderForTesting(folder);
         globals::applyInstallerStartupRule();
@@ -90,17 +113,33 @@ private slots:
         QCOMPARE(paths.appPath, hasBin ? QDir(dist.path()).filePath(QStringLiteral("bin")) : QString());
     }
 
-    void wizardInDebugFolderUsesParent()
+    void wizardInDebugFolder_data()
     {
+        QTest::addColumn<QString>("bundleFolder");
+        QTest::addColumn<QString>("base"); // where data and bin are found
         // A developer runs the wizard from build/Debug: data and bin lie one level up.
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("dist/data")));
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("dist/bin")));
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("dist/Debug")));
-        platform::setBundleFolderForTesting(dir_.filePath(QStringLiteral("dist/Debug")));
+        QTest::newRow("build folder without data") << "dist/Debug"
+                                                   << "dist";
+        // A distribution copied into a folder that happens to hold the word keeps its own folders.
+        QTest::newRow("distribution in a Debugger folder") << "Debugger/dist"
+                                                           << "Debugger/dist";
+    }
+    void wizardInDebugFolder()
+    {
+        QFETCH(QString, bundleFolder);
+        QFETCH(QString, base);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(bundleFolder));
+        QVERIFY(QDir(root.path()).mkpath(base + QStringLiteral("/data")));
+        QVERIFY(QDir(root.path()).mkpath(base + QStringLiteral("/bin")));
+        // The parent of the bundle folder holds folders of those names too.
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(bundleFolder).path() + QStringLiteral("/data")));
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(bundleFolder).path() + QStringLiteral("/bin")));
+        platform::setBundleFolderForTesting(root.filePath(bundleFolder));
         QVERIFY(globals::applyWizardStartupRule().isEmpty());
-        QCOMPARE(DataPath, dir_.filePath(QStringLiteral("dist/data")));
-        QCOMPARE(AppPath, dir_.filePath(QStringLiteral("dist/bin")));
         platform::setBundleFolderForTesting(QString());
+        QCOMPARE(DataPath, root.filePath(base + QStringLiteral("/data")));
+        QCOMPARE(AppPath, root.filePath(base + QStringLiteral("/bin")));
     }
 
     void letterCaseOfTheVolume()

@@ -65,14 +65,18 @@ private slots:
         QTest::newRow("mixed case inside a longer argument") << QStringList{program, "--reCheckNow"} << true;
         QTest::newRow("split over arguments does not count") << QStringList{program, "ch", "eck"} << false;
         QTest::newRow("other arguments") << QStringList{program, "-install", "KR8_dm"} << false;
-        QTest::newRow("in the program's own path")
-            << QStringList{"/Users/x/Checkout/orn/install_zr.app/Contents/MacOS/install_zr"} << true;
+        // An installation under a folder that holds the word still installs.
+        QTest::newRow("in the program's own path only")
+            << QStringList{"/Users/x/Checkout/orn/install_zr.app/Contents/MacOS/install_zr"} << false;
+        QTest::newRow("relative path through a check folder") << QStringList{"./CHECKS/install_zr"} << false;
+        QTest::newRow("check folder and check argument")
+            << QStringList{"/Users/x/Checkout/orn/install_zr", "check"} << true;
     }
     void commandLine()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, updateManager);
-        QCOMPARE(dispatch::asksForUpdateManager(dispatch::commandLineOf(arguments)), updateManager);
+        QCOMPARE(dispatch::asksForUpdateManager(arguments, false), updateManager);
 
         // The same choice made by the start-up, window and all.
         App app;
@@ -118,8 +122,11 @@ private slots:
 
     void markerInTheDebugParentFolder()
     {
-        // A developer's build: the program lies in a "Debug" folder, the marker in its parent.
+        // A developer's build: the program lies in a "Debug" folder, the marker and the database in
+        // its parent.
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("Debug")));
+        const QString database = dir_.filePath(QStringLiteral("language.sqlite"));
+        QVERIFY(testsupport::makeDatabase(database, testsupport::productLanguageSql()));
         platform::setBundleFolderForTesting(dir_.filePath(QStringLiteral("Debug")));
         QVERIFY(testsupport::writeFile(markerPath(), "KR8_dm"));
         App app;
@@ -127,6 +134,7 @@ private slots:
         QCOMPARE(app.InstallINTERNET, QStringLiteral("KR8_dm"));
         QCOMPARE(AppPath, dir_.path());
         QCOMPARE(AppTemp, AppPath);
+        QFile::remove(database);
     }
 
     void markerThatIsAFolderIsReportedAndKept()
