@@ -27,6 +27,16 @@ struct ExtractorEnd {
 // package's path, and a path like "/Users/Louis Ok/..." must not make a failure look like success.
 bool extractionSucceeded(const QString &runOutput, const ExtractorEnd &end);
 
+// Why an extraction failed, in the extractor's own words, for the error dialog: its error lines
+// ("ERROR: ...", "Open ERROR: ...") and the lines of its error blocks ("ERRORS:", "System ERROR:"),
+// without those marks, each once; at most four lines, a long one shortened in its middle. When the
+// output names no error: why the extractor did not start (`startError`, the system's words), or its
+// exit code. Empty after a success.
+QString extractorErrorSummary(const QString &runOutput, const ExtractorEnd &end, const QString &startError = {});
+
+// The error dialog's text: the message, and beneath it the reason when there is one.
+QString failureText(const QString &message, const QString &reason);
+
 // tutto: every command line followed by CR LF CR LF, and all output of the extractor as it comes.
 // It remembers where the current extraction's output begins, so the success test reads this run
 // and nothing of an earlier one.

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "finishing.h"
+#include "listlabel.h"
 #include "localisation.h"
 #include "packagescan.h"
 #include "pathext.h"
@@ -52,7 +53,11 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     progressPIC->setObjectName(QStringLiteral("progressPIC"));
     progressPIC->setGeometry(118, 61, 421, 18);
 
-    CopiaXT1 = label(this, "CopiaXT1", QRect(195, 131, 324, 295), QStringLiteral("- Module....."));
+    // Past about fifteen modules the earlier lines scroll away; the current one stays in sight.
+    CopiaXT1 = new ListLabel(this);
+    CopiaXT1->setObjectName(QStringLiteral("CopiaXT1"));
+    CopiaXT1->setGeometry(195, 131, 324, 295);
+    CopiaXT1->setText(QStringLiteral("- Module....."));
     setTextSize(CopiaXT1, 14, true);
     CopiaXT1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(CopiaXT1, QColor(0, 255, 0));
@@ -102,8 +107,10 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
         extractorEnded_ = true;
     });
     connect(ShellORN, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            startError_ = ShellORN->errorString();
             extractorEnded_ = true;
+        }
     });
 
     quit_ = [](int exitCode) { QCoreApplication::exit(exitCode); };
@@ -148,6 +155,15 @@ void Install7z::showEvent(QShowEvent *event)
 void Install7z::Timer1_Action()
 {
     const QDir folder(installationFolder());
+    // A second run in the same folder would have two extractors write the same files.
+    lock_ = std::make_unique<installer::InstallationLock>(folder.absolutePath());
+    if (!lock_->take()) {
+        lock_.reset();
+        dialogs::message(installer::alreadyRunningMessage());
+        quitProgram(1);
+        return;
+    }
+
     const QString sevenZa = folder.filePath(QStringLiteral("7za"));
     if (!QFileInfo::exists(sevenZa))
         dialogs::message(QStringLiteral("7za.exe file missing!"));
@@ -178,8 +194,13 @@ void Install7z::Timer1_Action()
 
         while (!installer::extractionSucceeded(tutto.currentRunOutput(), end)) {
             Timer2->stop();
+            // Beneath the message, what 7za said (a full disk, a read-only folder, a damaged
+            // package); the clipboard keeps the whole log.
             const bool tryAgain = dialogs::yesNo(
-                Scrivi(QStringLiteral("There was an error during installation, close all applications and try again!")),
+                installer::failureText(
+                    Scrivi(QStringLiteral(
+                        "There was an error during installation, close all applications and try again!")),
+                    installer::extractorErrorSummary(tutto.currentRunOutput(), end, startError_)),
                 Scrivi(QStringLiteral("Attention")));
             if (!tryAgain) {
                 // The failed package and those after it stay in the folder for a later run.
@@ -226,6 +247,7 @@ installer::ExtractorEnd Install7z::runExtractor(const installer::ExtractorComman
 {
     outputDecoder_ = QStringDecoder(QStringDecoder::Utf8);
     lastEnd_ = installer::ExtractorEnd{};
+    startError_.clear();
     extractorEnded_ = false;
     ShellORN->start(command.program, command.arguments);
     // Sleeps in the event loop until 7za writes or ends; Timer2 keeps the animation going.
@@ -248,6 +270,9 @@ void Install7z::readExtractorOutput()
 
 void Install7z::quitProgram(int exitCode)
 {
+    if (lock_)
+        lock_->release();
+    lock_.reset();
     if (quit_)
         quit_(exitCode);
 }

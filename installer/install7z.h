@@ -3,14 +3,17 @@
 // after the other with 7za, then brands the main application and links it on the desktop.
 
 #include "extractor.h"
+#include "installationlock.h"
 
 #include <QString>
 #include <QStringDecoder>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Canvas;
+class ListLabel;
 class QLabel;
 class QListWidget;
 class QProcess;
@@ -28,7 +31,8 @@ public:
     QString installationFolder() const;
 
     // How the window ends the program (exit code 0 after the finishing steps, 1 when the user gives
-    // up after a failed package). The program's own quit unless replaced, as tests do.
+    // up after a failed package or another run holds the folder). The program's own quit unless
+    // replaced, as tests do.
     void setQuitAction(std::function<void(int exitCode)> quit);
 
     // Handlers.
@@ -40,7 +44,7 @@ public:
     // Controls.
     QLabel *Titolo;
     Canvas *progressPIC;
-    QLabel *CopiaXT1;
+    ListLabel *CopiaXT1;
     Canvas *Canvas1;
     QLabel *Label1;
     QLabel *Label2;
@@ -68,7 +72,9 @@ private:
     QStringList packageNames_;
     QStringDecoder outputDecoder_{QStringDecoder::Utf8};
     installer::ExtractorEnd lastEnd_;
+    QString startError_; // why the last extractor did not start, or empty
     bool extractorEnded_ = true;
     bool opened_ = false;
     std::function<void(int)> quit_;
+    std::unique_ptr<installer::InstallationLock> lock_;
 };

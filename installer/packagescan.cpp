@@ -11,9 +11,10 @@ bool isPackage(const QFileInfo &entry)
     // isDir() follows links, so a link to a folder is a folder; a bundle is a folder too.
     if (entry.isDir())
         return false;
-    if (!entry.absoluteFilePath().toLower().contains(QLatin1String(".7z")))
+    const QString name = entry.fileName();
+    if (name.startsWith(QLatin1Char('.')) || !name.toLower().contains(QLatin1String(".7z")))
         return false;
-    return entry.fileName().size() > 5;
+    return name.size() > 5;
 }
 
 QList<Package> scanPackages(const QString &installationFolder)

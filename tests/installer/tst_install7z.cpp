@@ -4,11 +4,15 @@
 #include "animation.h"
 #include "archives.h"
 #include "canvas.h"
+#include "folderstates.h"
 #include "globals.h"
 #include "install7z.h"
+#include "installationlock.h"
+#include "listlabel.h"
 #include "localisation.h"
 #include "pathext.h"
 #include "platform.h"
+#include "progress.h"
 #include "testsupport.h"
 
 #include <QClipboard>
@@ -23,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -375,7 +380,12 @@ private slots:
             return;
 
         QCOMPARE(exitCode_, 1);
-        QCOMPARE(dialogs.questions, (QStringList{"Attenzione|" + kErrorText, "Attenzione|" + kErrorText}));
+        // Beneath the message, what 7za said of the damaged package.
+        QCOMPARE(dialogs.questions.size(), 2);
+        for (const QString &question : std::as_const(dialogs.questions)) {
+            QVERIFY2(question.startsWith("Attenzione|" + kErrorText + "\n\n"), qPrintable(question));
+            QVERIFY2(question.contains("Cannot open the file as [7z] archive"), qPrintable(question));
+        }
         QCOMPARE(animating, (QList<bool>{false, false}));
         // a once, b twice with the same command, c never.
         QCOMPARE(starts_.size(), 3);
@@ -435,11 +445,112 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(dialogs.messages, QStringList{"7za.exe file missing!"});
-        QCOMPARE(dialogs.questions, QStringList{"Attenzione|" + kErrorText});
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY2(
+            dialogs.questions.constFirst().startsWith("Attenzione|" + kErrorText + "\n\n7za could not be started: "),
+            qPrintable(dialogs.questions.constFirst()));
+        QVERIFY(dialogs.questions.constFirst().contains("No such file or directory"));
         QCOMPARE(exitCode_, 1);
         QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("a.txt"))));
         QVERIFY(window_->tutto.text().startsWith(QLatin1Char('"') + at(QStringLiteral("7za")) + QLatin1Char('"')));
+    }
+
+    void extractionFailureShowsTheReason_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QStringList>("reasons"); // the question holds one of them
+        QTest::newRow("damaged package") << "damaged" << QStringList{"Cannot open the file as [7z] archive"};
+        QTest::newRow("read-only installation folder")
+            << "read-only"
+            << QStringList{"Cannot open output file : errno=1 : Operation not permitted",
+                           "Cannot open output file : errno=13 : Permission denied"};
+        QTest::newRow("full disk") << "full" << QStringList{"No space left on device"};
+    }
+    void extractionFailureShowsTheReason()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QStringList, reasons);
+        std::unique_ptr<testsupport::SmallVolume> volume;
+        if (condition == QLatin1String("full")) {
+            // 7za and the database fit; what the package holds does not.
+            QVERIFY(QDir().mkpath(root_->filePath(QStringLiteral("Inst"))));
+            volume = std::make_unique<testsupport::SmallVolume>(root_->filePath(QStringLiteral("Inst")), 3 * 1024);
+            if (!volume->ok())
+                QSKIP("mounting a small volume needs root");
+        }
+        layOut(QStringLiteral("Inst"));
+        if (condition == QLatin1String("damaged"))
+            QVERIFY(archives::makeCorrupt(at(QStringLiteral("KR8_a.7z"))));
+        else
+            package(QStringLiteral("KR8_a.7z"), {{"a.txt", QByteArray(16 * 1024 * 1024, '\0')}});
+        std::unique_ptr<testsupport::UnwritableFolder> unwritable;
+        if (condition == QLatin1String("read-only")) {
+            unwritable = std::make_unique<testsupport::UnwritableFolder>(inst_);
+            if (!unwritable->ok())
+                QSKIP("this system cannot make a folder unwritable");
+        }
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(exitCode_, 1);
+        QCOMPARE(dialogs.questions.size(), 1);
+        const QString question = dialogs.questions.constFirst();
+        QVERIFY2(question.startsWith("Attenzione|" + kErrorText + "\n\n"), qPrintable(question));
+        QVERIFY2(std::any_of(reasons.cbegin(), reasons.cend(), [&](const QString &r) { return question.contains(r); }),
+                 qPrintable(question));
+        // The clipboard keeps the whole log; the package stays for a later run.
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith(window_->tutto.text()));
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        window_.reset();
+    }
+
+    void secondRunInTheSameFolder()
+    {
+        layOut(QStringLiteral("Inst"));
+        package(QStringLiteral("KR8_a.7z"), {{"a.txt", "A"}});
+        // A run that is under way holds the folder.
+        installer::InstallationLock running(inst_);
+        QVERIFY(running.take());
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dialogs.messages, QStringList{"Installation already running"});
+        QCOMPARE(exitCode_, 1);
+        QVERIFY(starts_.isEmpty());
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("a.txt"))));
+
+        // Once that run has ended, the next one installs and leaves the folder free again.
+        running.release();
+        quit_ = false;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(exitCode_, 0);
+        QCOMPARE(readFile(at(QStringLiteral("a.txt"))), QByteArray("A"));
+        installer::InstallationLock after(inst_);
+        QVERIFY(after.take());
+    }
+
+    void moduleListShowsTheNewestLines()
+    {
+        Install7z window;
+        QStringList names;
+        for (int i = 1; i <= 25; ++i)
+            names << QStringLiteral("KR8_module_%1.7z").arg(i);
+        window.CopiaXT1->setText(installer::moduleList(names, 25));
+        const QStringList shown = window.CopiaXT1->visibleLines();
+        const QFontMetrics metrics = window.CopiaXT1->fontMetrics();
+        QCOMPARE(window.CopiaXT1->font().pixelSize(), 14);
+        QVERIFY(shown.size() > 1 && shown.size() < 25);
+        QVERIFY(shown.size() * metrics.lineSpacing() - metrics.leading() <= window.CopiaXT1->height());
+        // The module in progress is the last line, whole; earlier ones scrolled away.
+        QCOMPARE(shown.constLast(), QStringLiteral("Installing Module...KR8_module_25.7z"));
+        QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("Module...KR8_module_24.7z...INSTALLED"));
     }
 
     void wordsOfSuccessInThePathDoNotCount()

@@ -4,6 +4,8 @@
 #include "animation.h"
 #include "archives.h"
 #include "extractor.h"
+#include "folderstates.h"
+#include "installationlock.h"
 #include "packagescan.h"
 #include "pathext.h"
 #include "platform.h"
@@ -72,9 +74,13 @@ private slots:
         QTest::newRow("folders and bundles are never packages")
             << "Inst" << QStringList{"KR8_dm.7z"} << QStringList{"modules.7z", "Tool.7z.app", "install_zr.app"}
             << QStringList{"KR8_dm.7z"};
+        // Only the entry's own name counts, not the folders above it.
         QTest::newRow("installation folder path holding .7z")
-            << "Inst.7z.d" << QStringList{"readme.txt", "a.txt", "KR8_dm.7z", "7za"} << QStringList{"main_inf"}
-            << QStringList{"KR8_dm.7z", "readme.txt"};
+            << "Backup.7z-old" << QStringList{"readme.txt", "a.txt", "KR8_dm.7z", "7za", "language.sqlite"}
+            << QStringList{"main_inf"} << QStringList{"KR8_dm.7z"};
+        QTest::newRow("hidden names are never packages")
+            << "Inst" << QStringList{"._KR8_dm.7z", ".KR8_hidden.7z", "._KR8_dm.ver", "KR8_dm.7z"} << QStringList{}
+            << QStringList{"KR8_dm.7z"};
         QTest::newRow("nothing") << "Inst" << QStringList{"readme.txt"} << QStringList{"main_inf"} << QStringList{};
     }
     void scan()
@@ -163,6 +169,89 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(bool, succeeded);
         QCOMPARE(extractionSucceeded(output, ExtractorEnd{exitedNormally, exitCode}), succeeded);
+    }
+
+    void failureReason_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("startError");
+        QTest::addColumn<QString>("reason");
+        const QString banner = QStringLiteral("\n7-Zip (a) [64] 16.02 : Copyright (c) 1999-2016 Igor Pavlov\n\n"
+                                              "Scanning the drive for archives:\n1 file, 100 bytes (1 KiB)\n\n"
+                                              "Extracting archive: /inst/kr8_b.7z\n");
+        // 7za's words for the failures a user meets, as it writes them (errors on its error channel).
+        QTest::newRow("damaged package")
+            << banner + "ERROR: /inst/kr8_b.7z\n/inst/kr8_b.7z\nOpen ERROR: Cannot open the file as [7z] archive\n\n\n"
+                        "ERRORS:\nUnexpected end of archive\n\nCan't open as archive: 1\nFiles: 0\n"
+            << 2 << ""
+            << "/inst/kr8_b.7z\nCannot open the file as [7z] archive\nUnexpected end of archive";
+        QTest::newRow("read-only folder")
+            << banner + "ERROR: Cannot open output file : errno=13 : Permission denied : /inst/a.txt\n"
+                        "\nSub items Errors: 1\n\nArchives with Errors: 1\n"
+            << 2 << ""
+            << "Cannot open output file : errno=13 : Permission denied : /inst/a.txt";
+        QTest::newRow("full disk") << banner + "--\nPath = /inst/kr8_b.7z\nType = 7z\n\n\nSystem ERROR:\n"
+                                               "errno=28 : No space left on device\n"
+                                   << 2 << ""
+                                   << "errno=28 : No space left on device";
+        QTest::newRow("CR LF line ends") << "ERRORS:\r\nIs not archive\r\n"
+                                         << 2 << ""
+                                         << "Is not archive";
+        QTest::newRow("many files, shortened to four lines")
+            << "ERROR: Cannot open output file : errno=1 : Operation not permitted : /inst/a\n"
+               "ERROR: Cannot open output file : errno=1 : Operation not permitted : /inst/b\n"
+               "ERROR: Cannot open output file : errno=1 : Operation not permitted : /inst/a\n"
+               "ERROR: Cannot open output file : errno=1 : Operation not permitted : /inst/c\n"
+               "ERROR: Cannot open output file : errno=1 : Operation not permitted : /inst/d\n"
+               "ERROR: Cannot open output file : errno=1 : Operation not permitted : /inst/e\n"
+            << 2 << ""
+            << "Cannot open output file : errno=1 : Operation not permitted : /inst/a\n"
+               "Cannot open output file : errno=1 : Operation not permitted : /inst/b\n"
+               "Cannot open output file : errno=1 : Operation not permitted : /inst/c\n"
+               "Cannot open output file : errno=1 : Operation not permitted : /inst/d\n\u2026";
+        QTest::newRow("a long line is shortened in its middle")
+            << "ERROR: " + QString(100, QLatin1Char('a')) + QString(100, QLatin1Char('b')) << 2 << ""
+            << QString(59, QLatin1Char('a')) + QStringLiteral("\u2026") + QString(60, QLatin1Char('b'));
+        QTest::newRow("never started") << "" << -1 << "execvp: Permission denied"
+                                       << "7za could not be started: execvp: Permission denied";
+        QTest::newRow("no words of its own") << "" << 7 << ""
+                                             << "7za ended with code 7";
+        QTest::newRow("success") << banner + "Everything is Ok\n"
+                                 << 0 << ""
+                                 << "";
+    }
+    void failureReason()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        QFETCH(QString, startError);
+        QFETCH(QString, reason);
+        const ExtractorEnd end{exitCode >= 0, exitCode};
+        QCOMPARE(extractorErrorSummary(output, end, startError), reason);
+        const QString message = QStringLiteral("There was an error during installation");
+        QCOMPARE(failureText(message, reason), reason.isEmpty() ? message : message + "\n\n" + reason);
+    }
+
+    void oneInstallationRunPerFolder()
+    {
+        QTemporaryDir dir;
+        InstallationLock first(dir.path());
+        InstallationLock second(dir.path());
+        QVERIFY(first.take());
+        QVERIFY(!second.take());
+        QCOMPARE(alreadyRunningMessage(), QStringLiteral("Installation already running"));
+        first.release();
+        QVERIFY(second.take());
+        second.release();
+
+        // Where no lock can be made at all, nothing else can install either: the run goes on and
+        // the extractor says why it cannot write.
+        testsupport::UnwritableFolder unwritable(dir.path());
+        if (!unwritable.ok())
+            QSKIP("this system cannot make a folder unwritable");
+        InstallationLock third(dir.path());
+        QVERIFY(third.take());
     }
 
     void runLogKeepsEachRunApart()
