@@ -1,10 +1,12 @@
 #include "copyrules.h"
 
-#include "textfile.h"
+#include "packagescan.h"
+#include "variants.h"
+#include "versionfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QSaveFile>
 
 #include <filesystem>
 
@@ -13,15 +15,51 @@ namespace wizard {
 namespace {
 
 const QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+constexpr qint64 kCopyBlock = 1 << 20;
 
 std::filesystem::path nativePath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+QString reasonOf(const std::error_code &error)
+{
+    return QString::fromLocal8Bit(error.message().c_str());
+}
+
 bool isInside(const QString &inner, const QString &outer)
 {
     return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+}
+
+// Where `path` is or would be, links resolved: the nearest existing folder above it, resolved, with
+// the names that do not exist yet.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QFileInfo(path).absoluteFilePath();
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) {
+        rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+}
+
+// The entries of a folder to copy, by name; an error when the folder cannot be read.
+std::optional<QFileInfoList> entriesToCopy(const QString &folder, CopyError *error)
+{
+    std::error_code listError;
+    const std::filesystem::directory_iterator probe(nativePath(folder), listError);
+    if (listError) {
+        *error = CopyError{folder, reasonOf(listError)};
+        return std::nullopt;
+    }
+    QFileInfoList entries;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(kAllEntries, QDir::Name)) {
+        if (!isCopyLeftover(entry.fileName()))
+            entries << entry;
+    }
+    return entries;
 }
 
 // What a nested copy must not enter: the folder being filled (a destination inside the distribution
@@ -31,34 +69,81 @@ struct Guard {
     QStringList enclosing;
 };
 
-void copyFolderInto(const QString &source, const QString &destination, Guard &guard);
+CopyResult copyFolderInto(const QString &source, const QString &destination, Guard &guard);
 
-void copyEntryInto(const QFileInfo &entry, const QString &destination, Guard &guard)
+CopyResult copyEntryInto(const QFileInfo &entry, const QString &destination, Guard &guard)
 {
     if (isVariantName(entry.fileName()))
-        return;
+        return std::nullopt;
     if (entry.isDir())
-        copyFolderInto(entry.absoluteFilePath(), destination, guard);
-    else
-        copyFileInto(entry.absoluteFilePath(), destination);
+        return copyFolderInto(entry.absoluteFilePath(), destination, guard);
+    return copyFileInto(entry.absoluteFilePath(), destination);
 }
 
-void copyFolderInto(const QString &source, const QString &destination, Guard &guard)
+CopyResult copyFolderInto(const QString &source, const QString &destination, Guard &guard)
 {
     const QString canonical = QFileInfo(source).canonicalFilePath();
     if (canonical.isEmpty() || isInside(guard.destination, canonical) || guard.enclosing.contains(canonical))
-        return;
+        return std::nullopt;
+    CopyError error;
+    const std::optional<QFileInfoList> entries = entriesToCopy(source, &error);
+    if (!entries)
+        return error;
     const QString sub = QDir(destination).filePath(QFileInfo(source).fileName());
-    if (!QDir().mkpath(sub))
-        return;
+    if (CopyResult failed = makeFolder(sub))
+        return failed;
     guard.enclosing.append(canonical);
-    const QFileInfoList entries = QDir(source).entryInfoList(kAllEntries, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        copyEntryInto(entry, sub, guard);
+    for (const QFileInfo &entry : *entries) {
+        if (CopyResult failed = copyEntryInto(entry, sub, guard))
+            return failed;
+    }
     guard.enclosing.removeLast();
+    return std::nullopt;
+}
+
+// The bytes and permissions of `source` into the new file `target`, with the system's words for
+// whichever side fails (Qt's own copy reports a full disk as an unknown error). A partly written
+// file is removed.
+CopyResult copyFileContent(const QString &source, const QString &target)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        return CopyError{source, from.errorString()};
+    QFile to(target);
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return CopyError{target, to.errorString()};
+    CopyResult failed;
+    for (;;) {
+        const QByteArray block = from.read(kCopyBlock);
+        if (block.isEmpty()) {
+            if (from.error() != QFileDevice::NoError)
+                failed = CopyError{source, from.errorString()};
+            break;
+        }
+        // A write that stops short is followed by one that says why.
+        for (qint64 done = 0; !failed && done < block.size();) {
+            const qint64 written = to.write(block.constData() + done, block.size() - done);
+            if (written <= 0)
+                failed = CopyError{target, to.errorString()};
+            done += written;
+        }
+        if (failed)
+            break;
+    }
+    if (!failed && !to.setPermissions(from.permissions()))
+        failed = CopyError{target, to.errorString()};
+    to.close();
+    if (failed)
+        to.remove();
+    return failed;
 }
 
 } // namespace
+
+QString copyFailureMessage(const CopyError &error)
+{
+    return QStringLiteral("Copy failed! - ") + error.path + QLatin1Char('\n') + error.reason;
+}
 
 Remover systemRemover()
 {
@@ -117,47 +202,69 @@ bool isVariantName(const QString &name)
     return name.left(3).toLower() == QLatin1String("kr_");
 }
 
-bool copyFileInto(const QString &source, const QString &destination)
+bool isCopyLeftover(const QString &name)
+{
+    return name.startsWith(QLatin1String("._")) || name == QLatin1String(".DS_Store");
+}
+
+CopyResult makeFolder(const QString &path)
+{
+    const QFileInfo existing(path);
+    if (existing.isDir())
+        return std::nullopt;
+    if (existing.exists() || existing.isSymLink())
+        return CopyError{path, QStringLiteral("A file of this name is in the way")};
+    std::error_code error;
+    std::filesystem::create_directories(nativePath(path), error);
+    if (error)
+        return CopyError{path, reasonOf(error)};
+    return std::nullopt;
+}
+
+CopyResult copyFileInto(const QString &source, const QString &destination)
 {
     const QString target = QDir(destination).filePath(QFileInfo(source).fileName());
     const QFileInfo existing(target);
     if (existing.exists() || existing.isSymLink()) {
         // The file itself: deleting it first would lose it.
         if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
-            return true;
+            return std::nullopt;
         // A folder of that name may hold the user's data: it is never given up for a file.
         if (existing.isDir() && !existing.isSymLink())
-            return false;
-        QFile::remove(target);
+            return CopyError{target, QStringLiteral("A folder of this name is in the way")};
+        if (const std::error_code error = systemRemover()(target))
+            return CopyError{target, reasonOf(error)};
     }
-    return QFile::copy(source, target);
+    return copyFileContent(source, target);
 }
 
-void CopyFileorFolderR(const QString &source, const QString &destination)
+CopyResult CopyFileorFolderR(const QString &source, const QString &destination)
 {
     const QFileInfo entry(source);
-    if (!entry.exists())
-        return;
-    QDir().mkpath(destination);
+    if (!entry.exists() && !entry.isSymLink())
+        return std::nullopt;
+    if (CopyResult failed = makeFolder(destination))
+        return failed;
     Guard guard{QFileInfo(destination).canonicalFilePath(), {}};
-    copyEntryInto(entry, destination, guard);
+    return copyEntryInto(entry, destination, guard);
 }
 
-void copyTopLevelEntry(const QString &entry, const QString &target)
+CopyResult copyTopLevelEntry(const QString &entry, const QString &target)
 {
     const QFileInfo info(entry);
     if (info.isDir())
-        CopyFileorFolderR(entry, target);
-    else
-        copyFileInto(entry, target);
+        return CopyFileorFolderR(entry, target);
+    return copyFileInto(entry, target);
 }
 
 QStringList topLevelEntries(const QString &folder)
 {
     QStringList paths;
     const QFileInfoList entries = QDir(folder).entryInfoList(kAllEntries, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        paths << entry.absoluteFilePath();
+    for (const QFileInfo &entry : entries) {
+        if (!isCopyLeftover(entry.fileName()))
+            paths << entry.absoluteFilePath();
+    }
     return paths;
 }
 
@@ -171,10 +278,35 @@ QString moduleLine(const QString &displayName)
     return QStringLiteral(" - Module......") + displayName + QStringLiteral("\r\n");
 }
 
-
 bool holdsEarlierInstallation(const QString &destination)
 {
     return QFileInfo(installerBundle(destination)).isDir();
+}
+
+QStringList distributedFileNames(const QString &dataPath)
+{
+    QStringList folders{dataPath};
+    for (const Variant &variant : variantsIn(dataPath))
+        folders << variant.folder;
+    QStringList names;
+    for (const QString &folder : std::as_const(folders)) {
+        for (const QString &entry : topLevelEntries(folder)) {
+            const QFileInfo info(entry);
+            if (!info.isDir() && !names.contains(info.fileName()))
+                names << info.fileName();
+        }
+    }
+    return names;
+}
+
+bool isProductFile(const QFileInfo &entry, const QStringList &distributed)
+{
+    const QString name = entry.fileName();
+    if (distributed.contains(name) || name == QLatin1String("setlingas"))
+        return true;
+    if (name.startsWith(QLatin1Char('.')))
+        return false;
+    return installer::isPackage(entry) || updater::isVersionFileName(name);
 }
 
 bool liesInside(const QString &destination, const QString &folder)
@@ -182,24 +314,40 @@ bool liesInside(const QString &destination, const QString &folder)
     const QString outer = QFileInfo(folder).canonicalFilePath();
     if (outer.isEmpty())
         return false;
-    // The destination may not exist yet: its nearest existing ancestor tells where it would be.
-    QString existing = QFileInfo(destination).absoluteFilePath();
-    QString rest;
-    while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) {
-        rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).absolutePath();
-    }
-    return isInside(QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest), outer);
+    return isInside(resolvedPath(destination), outer);
 }
 
-DestinationState prepareDestination(const QString &destination)
+std::optional<QString> destinationRefusal(const QString &destination, const QString &distributionFolder)
+{
+    if (liesInside(destination, distributionFolder) || liesInside(distributionFolder, destination))
+        return QStringLiteral("The destination must lie outside the distribution! - ") + destination;
+    const QString where = resolvedPath(destination);
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QFileInfo folder(where);
+    const bool systemFolder =
+        folder.absolutePath() == QDir::rootPath() && folder.isDir() && !holdsEarlierInstallation(where);
+    if (where == QDir::rootPath() || where == home || systemFolder)
+        return QStringLiteral("The destination must be a folder of its own, not the home folder or a system "
+                              "folder! - ") +
+               destination;
+    return std::nullopt;
+}
+
+DestinationState prepareDestination(const QString &destination, const QString &dataPath)
 {
     const bool earlier = holdsEarlierInstallation(destination);
     DeleteEntireFolder(installerBundle(destination), true, false);
     if (!QDir().mkpath(destination) || !QFileInfo(destination).isDir())
         return DestinationState::CannotCreate;
-    if (earlier)
-        DeleteEntireFolder(destination, true, true);
+    if (!earlier)
+        return DestinationState::Ready;
+    const QStringList distributed = distributedFileNames(dataPath);
+    for (const QFileInfo &entry : QDir(destination).entryInfoList(kAllEntries, QDir::Name)) {
+        if ((!entry.isDir() || entry.isSymLink()) && isProductFile(entry, distributed))
+            systemRemover()(entry.absoluteFilePath());
+    }
+    // Only an empty folder goes; the copy makes it again.
+    systemRemover()(destination);
     return DestinationState::Ready;
 }
 
@@ -213,10 +361,18 @@ QString installerExecutable(const QString &destination)
     return QDir(destination).filePath(QStringLiteral("install_zr.app/Contents/MacOS/install_zr"));
 }
 
-bool Scrivi_lingua(const QString &file, const QString &siglaLingua)
+CopyResult Scrivi_lingua(const QString &file, const QString &siglaLingua)
 {
+    // An earlier file (or a link of that name) goes; the new one is written to a temporary file
+    // and renamed, so a failed write never leaves half a line.
     QFile::remove(file);
-    return textfile::writeLine(file, siglaLingua);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return CopyError{file, out.errorString()};
+    out.write(siglaLingua.toUtf8() + '\n');
+    if (!out.commit())
+        return CopyError{file, out.errorString()};
+    return std::nullopt;
 }
 
 } // namespace wizard

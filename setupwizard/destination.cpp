@@ -71,9 +71,10 @@ QString chosenDestination(const QString &chosenFolder, const QString &name, bool
 
 std::optional<QString> resolveDestination(const QString &text)
 {
-    if (text.trimmed().isEmpty())
+    // A blank typed or pasted before or after the path is no part of it.
+    QString path = text.trimmed();
+    if (path.isEmpty())
         return std::nullopt;
-    QString path = text;
     // A path that names an existing item as it stands is taken literally, backslashes included.
     if (!QFileInfo::exists(path) && path.contains(QLatin1Char('\\')))
         path = unescaped(path);

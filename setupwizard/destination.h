@@ -25,7 +25,7 @@ QString chosenDestination(const QString &chosenFolder, const QString &name, bool
 
 // The absolute folder a destination text names. Accepts a plain path, a path whose special
 // characters are escaped with backslashes, and "~" for the home folder; a relative path counts from
-// the home folder. Nothing for an empty text.
+// the home folder. Blanks before and after the path are dropped. Nothing for an empty text.
 std::optional<QString> resolveDestination(const QString &text);
 
 } // namespace wizard

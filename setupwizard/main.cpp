@@ -13,7 +13,10 @@ int main(int argc, char *argv[])
 
     App app;
     Window1 window(app);
-    QObject::connect(&window, &Window1::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Scripted installs read the outcome from the exit code (README, "Exit codes").
+    QObject::connect(
+        &window, &Window1::quitRequested, &application, [&window] { QCoreApplication::exit(window.exitCode()); },
+        Qt::QueuedConnection);
     // Shown once the event loop runs, so a fatal start can end it.
     QTimer::singleShot(0, &window, [&window] { window.show(); });
     return application.exec();

@@ -76,6 +76,11 @@ QString privacyDocumentFor(int languageIndex)
     return english(languageIndex) ? QStringLiteral("GDPR_ORN_en.rtf") : QStringLiteral("GDPR_ORN_it.rtf");
 }
 
+bool licenceAcceptanceStands(const QString &acceptedText, const QString &newText)
+{
+    return acceptedText == newText;
+}
+
 bool nextAllowed(bool licenceAccepted, bool privacyAccepted, bool variantSelected)
 {
     return licenceAccepted && privacyAccepted && variantSelected;

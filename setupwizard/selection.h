@@ -31,6 +31,10 @@ QString privacyDocumentFor(int languageIndex);
 // The product title the licence text carries where the variant's name belongs.
 QString licenceProductTitle();
 
+// A variant change reloads the licence, which names the variant. The acceptance stands only when
+// the text the user accepted stays the same.
+bool licenceAcceptanceStands(const QString &acceptedText, const QString &newText);
+
 // Next is offered only when both documents are accepted and there is a variant to install.
 bool nextAllowed(bool licenceAccepted, bool privacyAccepted, bool variantSelected);
 

@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "globals.h"
+#include "listlabel.h"
 #include "localisation.h"
 #include "mainmenubar.h"
 #include "picturebox.h"
@@ -193,8 +194,10 @@ void Window1::buildCopyPage(QWidget *page)
     progressPIC = named<Canvas>(base2, "progressPIC");
     progressPIC->setBackdrop(picture(QStringLiteral("progressbar_off.png")));
     place(progressPIC, 52, 202, 421, 18);
-    CopiaXT = label(base2, "CopiaXT", QString(), 16);
+    // Past about fifteen packages the earlier lines scroll away; the newest stays in sight.
+    CopiaXT = named<ListLabel>(base2, "CopiaXT");
     CopiaXT->setStyleSheet(QStringLiteral("color: #00FF00; background: transparent;"));
+    setTextSize(CopiaXT, 16);
     CopiaXT->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(CopiaXT, 52, 303, 778, 202);
 }
@@ -248,11 +251,20 @@ void Window1::Open()
     if (!fatal.isEmpty()) {
         for (const QString &text : fatal)
             dialogs::message(text);
+        exitCode_ = 1;
         requestQuit();
         return;
     }
 
-    for (const wizard::Variant &variant : wizard::variantsIn(DataPath)) {
+    const QList<wizard::Variant> variants = wizard::variantsIn(DataPath);
+    if (variants.isEmpty()) {
+        // Nothing could be installed: the window would wait for a Next that never comes.
+        dialogs::message(QStringLiteral("No product found in this distribution"));
+        exitCode_ = 1;
+        requestQuit();
+        return;
+    }
+    for (const wizard::Variant &variant : variants) {
         listainstallazioni << variant.folder;
         ListINST->addItem(variant.displayName);
     }
@@ -288,6 +300,16 @@ void Window1::ListINST_Change(int index)
         return;
     Label1->setText(Scrivi(QStringLiteral("Installazione di")) + QLatin1Char(' ') + ListINST->currentText());
     carica_Testi();
+    // The licence names the variant, so it follows the variant at once (a pending load shows the
+    // current variant anyway). An acceptance given to another text is asked again.
+    if (!goeula) {
+        const QString accepted = TextArea1->toPlainText();
+        carica_eula();
+        if (!wizard::licenceAcceptanceStands(accepted, TextArea1->toPlainText())) {
+            RadioButton1[1]->setChecked(true);
+            updateNext();
+        }
+    }
     const QString logo = QDir(listainstallazioni.value(index)).filePath(QStringLiteral("logo.png"));
     if (QFileInfo(logo).isFile())
         ImageWell1->setPicture(QPixmap(logo));

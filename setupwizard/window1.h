@@ -3,6 +3,7 @@
 // copy page, with the copy run and the hand-off to install_zr.
 
 #include "canvas.h"
+#include "copyrules.h"
 
 #include <QList>
 #include <QPixmap>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 class App;
+class ListLabel;
 class MainMenuBar;
 class PictureBox;
 class ProgressWheel;
@@ -66,7 +68,7 @@ public:
     Canvas *base2;
     QLabel *copiaX;
     Canvas *progressPIC;
-    QLabel *CopiaXT;
+    ListLabel *CopiaXT;
     Canvas *basepath;
     QLabel *Label4;
     QLineEdit *TextField1;
@@ -97,10 +99,13 @@ public:
     void carica_eula();
     void carica_privacy();
     QString getnamecustom() const;
-    void CopyFileorFolder(const QString &source, const QString &destination);
+    wizard::CopyResult CopyFileorFolder(const QString &source, const QString &destination);
 
     // Whether the wizard has asked to quit (Cancel, Quit, the end of the hand-off, a fatal start).
     bool quitting() const { return quitting_; }
+    // The program's exit code once it quits: 1 after a fatal start, after a failure the wizard
+    // reported (the user may cancel after it) and after an installer that failed; 0 otherwise.
+    int exitCode() const { return exitCode_; }
     // The copy run stops when the user quit or the application is closing for another reason.
     bool stopping() const;
 
@@ -119,10 +124,12 @@ private:
     void place(QWidget *control, int left, int top, int width, int height);
     void updateNext();
     void requestQuit();
+    void stopOnFailure(const QString &message);
     void returnToSelection();
     void handOff(const QString &destination);
 
     App &app_;
     bool opened_ = false;
     bool quitting_ = false;
+    int exitCode_ = 0;
 };

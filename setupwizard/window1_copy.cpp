@@ -5,6 +5,8 @@
 #include "destination.h"
 #include "dialogs.h"
 #include "globals.h"
+#include "handoff.h"
+#include "listlabel.h"
 #include "localisation.h"
 #include "platform.h"
 #include "wait.h"
@@ -60,45 +62,61 @@ void Window1::Timer1_Action()
     Stepn = 2;
 
     const std::optional<QString> destination = wizard::resolveDestination(TextField1->text());
-    if (destination && wizard::liesInside(*destination, DataPath)) {
-        dialogs::message(QStringLiteral("The destination lies inside the distribution! - ") + *destination);
-        returnToSelection();
+    if (!destination) {
+        stopOnFailure(QStringLiteral("Unabled create folder! - ") + TextField1->text());
         return;
     }
-    if (!destination || wizard::prepareDestination(*destination) == wizard::DestinationState::CannotCreate) {
-        dialogs::message(QStringLiteral("Unabled create folder! - ") + destination.value_or(TextField1->text()));
-        returnToSelection();
+    const QString distribution = QFileInfo(DataPath).absolutePath();
+    if (const std::optional<QString> refusal = wizard::destinationRefusal(*destination, distribution)) {
+        stopOnFailure(*refusal);
+        return;
+    }
+    if (wizard::prepareDestination(*destination, DataPath) == wizard::DestinationState::CannotCreate) {
+        stopOnFailure(QStringLiteral("Unabled create folder! - ") + *destination);
         return;
     }
 
-    CopyFileorFolder(DataPath, *destination);
+    wizard::CopyResult failed = CopyFileorFolder(DataPath, *destination);
     if (stopping())
         return;
     const int variant = ListINST->currentIndex();
-    if (variant >= 0 && variant < listainstallazioni.size())
-        CopyFileorFolder(listainstallazioni.at(variant), *destination);
+    if (!failed && variant >= 0 && variant < listainstallazioni.size())
+        failed = CopyFileorFolder(listainstallazioni.at(variant), *destination);
     if (stopping())
         return;
-    wizard::Scrivi_lingua(QDir(*destination).filePath(QStringLiteral("setlingas")), SiglaLingua);
+    if (!failed)
+        failed = wizard::Scrivi_lingua(QDir(*destination).filePath(QStringLiteral("setlingas")), SiglaLingua);
+    if (failed) {
+        stopOnFailure(wizard::copyFailureMessage(*failed));
+        return;
+    }
     handOff(*destination);
 }
 
-// The destination could not be made: back to the selection page, ready for another try.
+// The run stops with its reason; back on the selection page the user may try again or cancel.
+void Window1::stopOnFailure(const QString &message)
+{
+    dialogs::message(message);
+    exitCode_ = 1;
+    returnToSelection();
+}
+
 void Window1::returnToSelection()
 {
     Stepn = 0;
     PagePanel1->setCurrentIndex(0);
+    CopiaXT->clear();
+    Tasti[1]->show();
     updateNext();
     Timer1->start();
 }
 
-void Window1::CopyFileorFolder(const QString &source, const QString &destination)
+wizard::CopyResult Window1::CopyFileorFolder(const QString &source, const QString &destination)
 {
-    if (!QFileInfo(source).isDir()) {
-        wizard::copyFileInto(source, destination);
-        return;
-    }
-    QDir().mkpath(destination);
+    if (!QFileInfo(source).isDir())
+        return wizard::copyFileInto(source, destination);
+    if (wizard::CopyResult failed = wizard::makeFolder(destination))
+        return failed;
     // The entries are listed again on each pass: the count is what the folder holds now.
     for (int i = 1;; ++i) {
         const QStringList entries = wizard::topLevelEntries(source);
@@ -113,11 +131,13 @@ void Window1::CopyFileorFolder(const QString &source, const QString &destination
         wait::runEventLoopFor(kPauseAfterEntryMs);
         wait::runEventLoopFor(0);
         if (stopping())
-            return; // Cancel during the copy: what is copied stays, nothing more is done
+            return std::nullopt; // Cancel during the copy: what is copied stays, nothing more is done
         if (wizard::isModulePackage(name))
             CopiaXT->setText(CopiaXT->text() + wizard::moduleLine(name));
-        wizard::copyTopLevelEntry(entry, destination);
+        if (wizard::CopyResult failed = wizard::copyTopLevelEntry(entry, destination))
+            return failed;
     }
+    return std::nullopt;
 }
 
 void Window1::handOff(const QString &destination)
@@ -128,18 +148,22 @@ void Window1::handOff(const QString &destination)
 
     // Started directly, without a shell: any character in the destination path is safe.
     auto *installer = new QProcess(this);
-    installer->setProcessChannelMode(QProcess::ForwardedChannels);
-    installer->setProgram(wizard::installerExecutable(destination));
-    installer->setWorkingDirectory(destination);
-    installer->start();
-    wait::runEventLoopFor(kInstallerStartMs);
-    // Brings the running installer to the front where the system knows bundles; never starts one.
-    platform::openWithSystem(wizard::installerBundle(destination));
-    wait::untilProcessEnds(*installer, [this] { return quitting_; });
-    if (installer->state() != QProcess::NotRunning) {
+    // Where the system knows bundles, opening the installer's bundle brings the running installer to
+    // the front; it is never asked once the installer has ended.
+    const wizard::InstallerRun run = wizard::runInstaller(
+        *installer, destination, kInstallerStartMs, [](const QString &bundle) { platform::openWithSystem(bundle); },
+        [this] { return quitting_; });
+    if (run.end == wizard::InstallerRun::End::CannotStart) {
+        installer->deleteLater();
+        stopOnFailure(wizard::installerStartFailureMessage(destination, run.reason));
+        return;
+    }
+    if (run.end == wizard::InstallerRun::End::LeftRunning) {
         // The wizard was told to quit while the installer works: it must go on without the wizard,
         // and destroying the QProcess would end it.
         installer->setParent(nullptr);
     }
+    if (!quitting_)
+        exitCode_ = wizard::exitCodeAfter(run);
     requestQuit();
 }

@@ -1,10 +1,14 @@
 // The wizard window offscreen: layout, selection page, documents, navigation and destination.
 #include "app.h"
+#include "copyrules.h"
+#include "folderstates.h"
 #include "globals.h"
+#include "listlabel.h"
 #include "mainmenubar.h"
 #include "picturebox.h"
 #include "platform.h"
 #include "progresswheel.h"
+#include "selection.h"
 #include "testsupport.h"
 #include "window1.h"
 
@@ -22,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using testsupport::ScriptedDialogs;
@@ -40,22 +45,34 @@ QByteArray pngBytes()
     return bytes;
 }
 
-// A distribution with two variants (only Alpha has a logo) and the product's translations.
+// A distribution in "dist" with the given variants (Alpha has a logo) and the product's
+// translations; destinations go to a folder of their own beside it.
 struct Distribution {
     QTemporaryDir root;
-    explicit Distribution(bool withVariants = true)
+    explicit Distribution(const QStringList &variants = {"kr_Alpha", "kr_Beta"})
     {
-        QDir(root.path()).mkpath(QStringLiteral("data/main_inf"));
+        QDir(root.path()).mkpath(QStringLiteral("dist/data/main_inf"));
+        QDir(root.path()).mkpath(QStringLiteral("elsewhere"));
         writeFile(path("data/7za"), "x");
-        if (withVariants) {
+        for (const QString &variant : variants)
+            QDir(root.path()).mkpath(QStringLiteral("dist/data/") + variant);
+        if (variants.contains(QStringLiteral("kr_Alpha")))
             writeFile(path("data/kr_Alpha/logo.png"), pngBytes());
-            QDir(root.path()).mkpath(QStringLiteral("data/kr_Beta"));
-        }
         testsupport::makeDatabase(path("bin/language.sqlite"), testsupport::productLanguageSql());
-        platform::setBundleFolderForTesting(root.path());
+        platform::setBundleFolderForTesting(path(QString()));
     }
     ~Distribution() { platform::setBundleFolderForTesting(QString()); }
-    QString path(const QString &relative) const { return root.filePath(relative); }
+    // Inside the distribution.
+    QString path(const QString &relative) const { return QDir::cleanPath(root.filePath("dist/" + relative)); }
+    // Beside it, where a destination may go.
+    QString away(const QString &relative) const { return root.filePath("elsewhere/" + relative); }
+    // install_zr in the distribution: a stand-in script.
+    void putInstaller(const QByteArray &script) const
+    {
+        const QString program = path("data/install_zr.app/Contents/MacOS/install_zr");
+        writeFile(program, "#!/bin/sh\n" + script);
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    }
 };
 
 std::unique_ptr<Window1> openWindow(App &app)
@@ -83,10 +100,12 @@ private slots:
     void languageSwitch();
     void sameLanguageTwiceChangesNothing();
     void languageBoxWithoutRow();
-    void variantSwitchKeepsDocuments();
+    void variantSwitchReloadsLicence_data();
+    void variantSwitchReloadsLicence();
+    void variantSwitchChangesLogo();
     void acceptanceRule_data();
     void acceptanceRule();
-    void nextHiddenWithoutVariant();
+    void noProductInTheDistribution();
     void documentButtons();
     void nextReleasedOutsideMovesOn();
     void cancelQuits();
@@ -97,7 +116,14 @@ private slots:
     void missingFoldersAreFatal();
     void destinationThatCannotBeCreated();
     void cancelDuringCopyStopsIt();
-    void destinationInsideTheDistributionIsRefused();
+    void refusedDestination_data();
+    void refusedDestination();
+    void copyFailureStopsTheRun_data();
+    void copyFailureStopsTheRun();
+    void installerThatCannotStartIsReported();
+    void exitCodeFollowsTheInstaller_data();
+    void exitCodeFollowsTheInstaller();
+    void moduleListShowsTheNewestLines();
 
 private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
@@ -276,19 +302,50 @@ void TestWindow1::languageBoxWithoutRow()
     QVERIFY(window->curreula.endsWith(QLatin1String("/EULALumaro_it.rtf")));
 }
 
-void TestWindow1::variantSwitchKeepsDocuments()
+void TestWindow1::variantSwitchReloadsLicence_data()
+{
+    QTest::addColumn<QStringList>("variants");
+    QTest::addColumn<QString>("other");             // the variant chosen second
+    QTest::addColumn<bool>("acceptanceAskedAgain"); // the licence text changed
+    QTest::newRow("another product name") << QStringList{"kr_Alpha", "kr_Beta"} << "Beta" << true;
+    QTest::newRow("the same product name") << QStringList{"KR_Alpha", "kr_Alpha"} << "Alpha" << false;
+}
+
+void TestWindow1::variantSwitchReloadsLicence()
+{
+    QFETCH(QStringList, variants);
+    QFETCH(QString, other);
+    QFETCH(bool, acceptanceAskedAgain);
+    Distribution dist(variants);
+    App app;
+    auto window = openWindow(app);
+    window->Timer2_Action();
+    const QString privacy = window->TextArea2->toPlainText();
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    QVERIFY(window->Tasti[0]->isVisible());
+
+    window->ListINST->setCurrentIndex(1);
+    QCOMPARE(window->Label1->text(), QStringLiteral("Installazione di ") + other);
+    // The licence the user accepts names the product being installed, without a new loading cycle.
+    QVERIFY(!window->goeula);
+    QVERIFY(window->TextArea1->toPlainText().contains(other));
+    QCOMPARE(window->TextArea1->toPlainText(), wizard::licenceTextFor(0, other));
+    QCOMPARE(window->TextArea2->toPlainText(), privacy);
+    QCOMPARE(window->RadioButton1[0]->isChecked(), !acceptanceAskedAgain);
+    QCOMPARE(window->RadioButton1[1]->isChecked(), acceptanceAskedAgain);
+    QVERIFY(window->RadioButton1[2]->isChecked());
+    QCOMPARE(window->Tasti[0]->isVisible(), !acceptanceAskedAgain);
+}
+
+void TestWindow1::variantSwitchChangesLogo()
 {
     Distribution dist;
     App app;
     auto window = openWindow(app);
     window->Timer2_Action();
     window->ListINST->setCurrentIndex(1);
-    QCOMPARE(window->Label1->text(), QStringLiteral("Installazione di Beta"));
     QVERIFY(window->ImageWell1->picture().isNull());
-    QVERIFY(!window->goeula);
-    QVERIFY(window->TextArea1->toPlainText().contains(QLatin1String("Alpha")));
-    QVERIFY(!window->TextArea1->toPlainText().contains(QLatin1String("Beta")));
-
     window->ListINST->setCurrentIndex(0);
     QVERIFY(!window->ImageWell1->picture().isNull());
     window->ListINST->setCurrentIndex(-1);
@@ -321,21 +378,18 @@ void TestWindow1::acceptanceRule()
     QCOMPARE(window->Tasti[0]->isVisible(), nextVisible);
 }
 
-void TestWindow1::nextHiddenWithoutVariant()
+void TestWindow1::noProductInTheDistribution()
 {
-    Distribution dist(false);
+    Distribution dist(QStringList{});
     App app;
-    auto window = openWindow(app);
-    QCOMPARE(window->ListINST->count(), 0);
-    QCOMPARE(window->Label1->text(), QStringLiteral("Installazione di "));
-    window->Timer2_Action();
-    QVERIFY(!window->TextArea1->toPlainText().contains(QLatin1String("Lumaro WPs management"), Qt::CaseInsensitive));
-    window->RadioButton1[0]->click();
-    window->RadioButton1[2]->click();
-    QVERIFY(window->Tasti[0]->isHidden());
-    window->Tasti_MouseUp(0);
-    QCOMPARE(window->Stepn, 0);
-    QCOMPARE(window->PagePanel1->currentIndex(), 0);
+    Window1 window(app);
+    QSignalSpy quit(&window, &Window1::quitRequested);
+    window.show();
+    QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("No product found in this distribution")});
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(window.exitCode(), 1);
+    QCOMPARE(window.ListINST->count(), 0);
+    QVERIFY(window.Tasti[0]->isHidden());
 }
 
 void TestWindow1::documentButtons()
@@ -351,8 +405,7 @@ void TestWindow1::documentButtons()
     QTest::mousePress(window->Canvas2, Qt::LeftButton);
     QTest::mouseRelease(window->Canvas2, Qt::LeftButton);
     platform::setOpenHandlerForTesting(nullptr);
-    QCOMPARE(opened, (QStringList{QDir(dist.root.path()).filePath("EULALumaro_it.rtf"),
-                                  QDir(dist.root.path()).filePath("GDPR_ORN_it.rtf")}));
+    QCOMPARE(opened, (QStringList{dist.path("EULALumaro_it.rtf"), dist.path("GDPR_ORN_it.rtf")}));
 }
 
 void TestWindow1::nextReleasedOutsideMovesOn()
@@ -392,6 +445,7 @@ void TestWindow1::cancelQuits()
     QTest::mouseRelease(window->Tasti[1], Qt::LeftButton);
     QCOMPARE(quit.count(), 1);
     QVERIFY(window->quitting());
+    QCOMPARE(window->exitCode(), 0);
 }
 
 void TestWindow1::quitMenuItemQuits()
@@ -472,30 +526,31 @@ void TestWindow1::missingFoldersAreFatal()
     QCOMPARE(dialogs_->messages, (QStringList{QStringLiteral("FATAL ERROR: Folder DATA not found!"),
                                               QStringLiteral("FATAL ERROR: Folder BIN not found!")}));
     QCOMPARE(quit.count(), 1);
+    QCOMPARE(window.exitCode(), 1);
     QCOMPARE(window.ListINST->count(), 0);
 }
 
 void TestWindow1::destinationThatCannotBeCreated()
 {
     Distribution dist;
-    writeFile(dist.path("blocker"), "a file where the folder should be");
+    writeFile(dist.away("blocker"), "a file where the folder should be");
     App app;
     auto window = openWindow(app);
     window->RadioButton1[0]->click();
     window->RadioButton1[2]->click();
-    window->TextField1->setText(dist.path("blocker/product"));
+    window->TextField1->setText(dist.away("blocker/product"));
     window->Tasti_MouseUp(0);
     QCOMPARE(window->Stepn, 1);
     window->Timer1_Action();
 
     QCOMPARE(dialogs_->messages,
-             QStringList{QStringLiteral("Unabled create folder! - ") + dist.path("blocker/product")});
+             QStringList{QStringLiteral("Unabled create folder! - ") + dist.away("blocker/product")});
     QCOMPARE(window->Stepn, 0);
     QCOMPARE(window->PagePanel1->currentIndex(), 0);
     QVERIFY(window->basepath->isVisible());
     QVERIFY(window->Tasti[0]->isVisible());
     QVERIFY(window->Timer1->isActive());
-    QCOMPARE(testsupport::readFile(dist.path("blocker")), QByteArray("a file where the folder should be"));
+    QCOMPARE(testsupport::readFile(dist.away("blocker")), QByteArray("a file where the folder should be"));
     QVERIFY(!window->quitting());
 }
 
@@ -507,7 +562,7 @@ void TestWindow1::cancelDuringCopyStopsIt()
     QSignalSpy quit(window.get(), &Window1::quitRequested);
     window->RadioButton1[0]->click();
     window->RadioButton1[2]->click();
-    const QString destination = dist.path("dest");
+    const QString destination = dist.away("dest");
     window->TextField1->setText(destination);
     window->Tasti_MouseUp(0);
     QTimer::singleShot(200, window.get(), [&window] { window->Tasti_MouseUp(1); });
@@ -519,24 +574,195 @@ void TestWindow1::cancelDuringCopyStopsIt()
     QVERIFY(!QFileInfo::exists(destination + QStringLiteral("/7za")));
 }
 
-void TestWindow1::destinationInsideTheDistributionIsRefused()
+void TestWindow1::refusedDestination_data()
 {
+    QTest::addColumn<QString>("destination"); // $DIST: the distribution folder, $HOME: the home folder
+    QTest::addColumn<QString>("message");
+    const QString distribution = QStringLiteral("The destination must lie outside the distribution! - ");
+    QTest::newRow("a variant") << "$DIST/data/kr_Alpha" << distribution;
+    QTest::newRow("the distribution folder") << "$DIST" << distribution;
+    QTest::newRow("a folder that holds the distribution") << "$DIST/.." << distribution;
+    QTest::newRow("the home folder")
+        << "$HOME"
+        << "The destination must be a folder of its own, not the home folder or a system folder! - ";
+}
+
+void TestWindow1::refusedDestination()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
     Distribution dist;
+    writeFile(dist.path("defp.ini"), "Lumaro WPs\n");
+    writeFile(dist.path("EULALumaro_it.rtf"), "licenza");
+    const QString home = dist.away("home");
+    QVERIFY(QDir().mkpath(home));
+    writeFile(home + "/thesis.docx", "years of work");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    destination.replace("$DIST", dist.path(QString())).replace("$HOME", home);
+    const QString resolved = QDir::cleanPath(destination);
+
     App app;
     auto window = openWindow(app);
     window->RadioButton1[0]->click();
     window->RadioButton1[2]->click();
-    window->TextField1->setText(dist.path("data/kr_Alpha"));
+    window->TextField1->setText(destination);
+    window->Tasti_MouseUp(0);
+    window->Timer1_Action();
+    qputenv("HOME", oldHome);
+
+    QCOMPARE(dialogs_->messages, QStringList{message + resolved});
+    QCOMPARE(window->Stepn, 0);
+    QCOMPARE(window->PagePanel1->currentIndex(), 0);
+    QVERIFY(!window->quitting());
+    // Nothing of the distribution or the user's is touched, nothing is written.
+    QCOMPARE(testsupport::readFile(dist.path("data/7za")), QByteArray("x"));
+    QCOMPARE(testsupport::readFile(dist.path("defp.ini")), QByteArray("Lumaro WPs\n"));
+    QCOMPARE(testsupport::readFile(dist.path("EULALumaro_it.rtf")), QByteArray("licenza"));
+    QVERIFY(QFileInfo::exists(dist.path("data/kr_Alpha/logo.png")));
+    QCOMPARE(testsupport::readFile(home + "/thesis.docx"), QByteArray("years of work"));
+    QVERIFY(!QFileInfo::exists(resolved + "/setlingas"));
+}
+
+void TestWindow1::copyFailureStopsTheRun_data()
+{
+    QTest::addColumn<QString>("failedItem");  // $DEST: the destination, $DIST: the distribution
+    QTest::addColumn<QStringList>("reasons"); // the message holds one of them
+    QTest::newRow("a destination that cannot be written")
+        << "$DEST/7za" << QStringList{"Operation not permitted", "Permission denied"};
+    QTest::newRow("a full disk") << "$DEST/big.bin" << QStringList{"No space left on device"};
+    QTest::newRow("a file of the distribution that cannot be read")
+        << "$DIST/data/broken" << QStringList{"No such file or directory"};
+}
+
+void TestWindow1::copyFailureStopsTheRun()
+{
+    QFETCH(QString, failedItem);
+    QFETCH(QStringList, reasons);
+    Distribution dist;
+    const QString destination = dist.away("dest");
+    QVERIFY(QDir().mkpath(destination));
+    writeFile(destination + "/thesis.docx", "years of work");
+    std::unique_ptr<testsupport::UnwritableFolder> unwritable;
+    std::unique_ptr<testsupport::SmallVolume> volume;
+    if (failedItem == QLatin1String("$DEST/7za")) {
+        unwritable = std::make_unique<testsupport::UnwritableFolder>(destination);
+        if (!unwritable->ok())
+            QSKIP("this system cannot make a folder unwritable");
+    } else if (failedItem == QLatin1String("$DEST/big.bin")) {
+        QVERIFY(QFile::remove(destination + "/thesis.docx"));
+        volume = std::make_unique<testsupport::SmallVolume>(destination, 64);
+        if (!volume->ok())
+            QSKIP("mounting a small volume needs root");
+        writeFile(destination + "/thesis.docx", "years of work");
+        writeFile(dist.path("data/big.bin"), QByteArray(300 * 1024, 'x'));
+    } else {
+        QVERIFY(QFile::link(dist.away("nowhere"), dist.path("data/broken")));
+    }
+    failedItem.replace("$DEST", destination).replace("$DIST", dist.path(QString()));
+
+    App app;
+    auto window = openWindow(app);
+    QSignalSpy quit(window.get(), &Window1::quitRequested);
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    window->TextField1->setText(destination);
     window->Tasti_MouseUp(0);
     window->Timer1_Action();
 
-    QCOMPARE(dialogs_->messages,
-             QStringList{QStringLiteral("The destination lies inside the distribution! - ") + dist.path("data/kr_Alpha")});
+    // The bar filled and the list appeared, but nothing was installed: the run says so and why.
+    QCOMPARE(dialogs_->messages.size(), 1);
+    const QString message = dialogs_->messages.constFirst();
+    QVERIFY2(message.startsWith("Copy failed! - " + failedItem + "\n"), qPrintable(message));
+    QVERIFY2(std::any_of(reasons.cbegin(), reasons.cend(), [&](const QString &r) { return message.contains(r); }),
+             qPrintable(message));
+    QCOMPARE(quit.count(), 0);
     QCOMPARE(window->Stepn, 0);
     QCOMPARE(window->PagePanel1->currentIndex(), 0);
-    QCOMPARE(testsupport::readFile(dist.path("data/7za")), QByteArray("x"));
-    QVERIFY(QFileInfo::exists(dist.path("data/kr_Alpha/logo.png")));
-    QVERIFY(!QFileInfo::exists(dist.path("data/kr_Alpha/setlingas")));
+    QVERIFY(window->Tasti[0]->isVisible() && window->Tasti[1]->isVisible());
+    QVERIFY(window->Timer1->isActive());
+    QVERIFY(!QFileInfo::exists(destination + "/setlingas"));
+    QCOMPARE(testsupport::readFile(destination + "/thesis.docx"), QByteArray("years of work"));
+    // Given up after the failure: the exit code says the product was not installed.
+    window->Tasti_MouseUp(1);
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(window->exitCode(), 1);
+}
+
+void TestWindow1::installerThatCannotStartIsReported()
+{
+    Distribution dist; // holds no install_zr
+    App app;
+    auto window = openWindow(app);
+    QSignalSpy quit(window.get(), &Window1::quitRequested);
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    const QString destination = dist.away("dest");
+    window->TextField1->setText(destination);
+    window->Tasti_MouseUp(0);
+    window->Timer1_Action();
+
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages.constFirst().startsWith("install_zr could not be started! - " + destination +
+                                                        "/install_zr.app/Contents/MacOS/install_zr\n"),
+             qPrintable(dialogs_->messages.constFirst()));
+    QVERIFY(dialogs_->messages.constFirst().contains("No such file or directory"));
+    QCOMPARE(quit.count(), 0);
+    QCOMPARE(window->Stepn, 0);
+    QVERIFY(window->Tasti[1]->isVisible());
+    window->Tasti_MouseUp(1);
+    QCOMPARE(window->exitCode(), 1);
+}
+
+void TestWindow1::exitCodeFollowsTheInstaller_data()
+{
+    QTest::addColumn<QByteArray>("installer");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("installer succeeded") << QByteArray("exit 0\n") << 0;
+    QTest::newRow("installer failed (answered No)") << QByteArray("exit 1\n") << 1;
+    QTest::newRow("installer crashed") << QByteArray("kill -SEGV $$\n") << 1;
+}
+
+void TestWindow1::exitCodeFollowsTheInstaller()
+{
+    QFETCH(QByteArray, installer);
+    QFETCH(int, exitCode);
+    Distribution dist;
+    dist.putInstaller(installer);
+    App app;
+    auto window = openWindow(app);
+    QSignalSpy quit(window.get(), &Window1::quitRequested);
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    window->TextField1->setText(dist.away("dest"));
+    window->Tasti_MouseUp(0);
+    window->Timer1_Action();
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(window->exitCode(), exitCode);
+}
+
+void TestWindow1::moduleListShowsTheNewestLines()
+{
+    Distribution dist;
+    App app;
+    Window1 window(app);
+    QString text;
+    for (int i = 1; i <= 30; ++i)
+        text += wizard::moduleLine(QStringLiteral("KR8_module_%1.7z").arg(i));
+    const QString longName = QStringLiteral("KR8_") + QString(200, QLatin1Char('x')) + QStringLiteral(".7z");
+    text += wizard::moduleLine(longName);
+    window.CopiaXT->setText(text);
+
+    const QStringList shown = window.CopiaXT->visibleLines();
+    const QFontMetrics metrics = window.CopiaXT->fontMetrics();
+    QCOMPARE(window.CopiaXT->font().pixelSize(), 16);
+    QVERIFY(shown.size() > 1);
+    QVERIFY(shown.size() * metrics.lineSpacing() - metrics.leading() <= window.CopiaXT->height());
+    QCOMPARE(shown.at(shown.size() - 2), QStringLiteral(" - Module......KR8_module_30.7z"));
+    QVERIFY(shown.constLast().startsWith(QStringLiteral(" - Module......KR8_xxx")));
+    QVERIFY(shown.constLast().endsWith(QChar(0x2026)));
+    QVERIFY(metrics.horizontalAdvance(shown.constLast()) <= window.CopiaXT->width());
 }
 
 QTEST_MAIN(TestWindow1)

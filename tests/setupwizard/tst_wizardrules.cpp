@@ -271,6 +271,12 @@ void TestWizardRules::resolveDestination_data()
     QTest::newRow("relative counts from home") << "Apps/x" << home + "/Apps/x";
     QTest::newRow("trailing separator") << "/opt/x/"
                                         << "/opt/x";
+    // A blank typed or pasted around the path would make it a relative path under the home folder.
+    QTest::newRow("leading blank") << " /opt/Lumaro WPs"
+                                   << "/opt/Lumaro WPs";
+    QTest::newRow("trailing blank and tab") << "/opt/Lumaro WPs \t"
+                                            << "/opt/Lumaro WPs";
+    QTest::newRow("blanks around a home path") << "  ~/Apps/x  " << home + "/Apps/x";
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("blank") << "   "

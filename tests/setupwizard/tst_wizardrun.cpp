@@ -2,6 +2,7 @@
 // install_zr, which installs the module packages in the destination.
 #include "app.h"
 #include "globals.h"
+#include "listlabel.h"
 #include "platform.h"
 #include "testsupport.h"
 #include "window1.h"
@@ -58,10 +59,32 @@ class TestWizardRun : public QObject {
 private slots:
     void initTestCase();
     void setupEndsWithTheProductInstalled();
+    void reinstallKeepsTheUsersFiles();
 
 private:
+    // Runs the wizard on the distribution into `destination` until it quits; the window is left for
+    // the test to look at.
+    void runSetup(Window1 &window, const QString &destination);
+
     QTemporaryDir root_;
+    QString destination_;
 };
+
+void TestWizardRun::runSetup(Window1 &window, const QString &destination)
+{
+    QSignalSpy quit(&window, &Window1::quitRequested);
+    window.show();
+    window.ComboBox1->setCurrentIndex(1);
+    window.Timer2_Action();
+    window.RadioButton1[0]->click();
+    window.RadioButton1[2]->click();
+    window.TextField1->setText(destination);
+    window.Tasti_MouseUp(0);
+    QCOMPARE(window.Stepn, 1);
+
+    // The next Timer1 tick runs the copy and waits for the installer.
+    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 240000);
+}
 
 void TestWizardRun::initTestCase()
 {
@@ -94,22 +117,14 @@ void TestWizardRun::setupEndsWithTheProductInstalled()
     platform::setBundleFolderForTesting(dist);
     App app;
     Window1 window(app);
-    QSignalSpy quit(&window, &Window1::quitRequested);
-    window.show();
-    window.ComboBox1->setCurrentIndex(1);
-    window.Timer2_Action();
-    window.RadioButton1[0]->click();
-    window.RadioButton1[2]->click();
     // Quotes, an apostrophe and a dollar sign reach no shell.
-    const QString destination = root_.filePath("it's \"a\" $HOME dest");
-    window.TextField1->setText(destination);
-    window.Tasti_MouseUp(0);
-    QCOMPARE(window.Stepn, 1);
-
-    // The next Timer1 tick runs the copy and waits for the installer.
-    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 240000);
+    destination_ = root_.filePath("it's \"a\" $HOME dest");
+    runSetup(window, destination_);
     platform::setBundleFolderForTesting(QString());
+    if (QTest::currentTestFailed())
+        return;
 
+    QCOMPARE(window.exitCode(), 0);
     QCOMPARE(window.Stepn, 2);
     QVERIFY(!window.Timer1->isActive());
     QVERIFY(window.Tasti[0]->isHidden() && window.Tasti[1]->isHidden());
@@ -117,7 +132,7 @@ void TestWizardRun::setupEndsWithTheProductInstalled()
     QVERIFY(window.copiaX->text().startsWith(QLatin1String("Copy file: ")));
     QVERIFY(dialogs.messages.isEmpty());
 
-    const QDir installed(destination);
+    const QDir installed(destination_);
     QCOMPARE(installed.entryList({"*.7z"}, QDir::Files), QStringList());
     QCOMPARE(readFile(installed.filePath("KR8_dm.ver")), QByteArray("Driver manager\n12/05/17 - Build: 143\n"));
     QCOMPARE(readFile(installed.filePath("KR8_test.ver")), QByteArray("Test engine\n01/01/19 - Build: 7\n"));
@@ -126,6 +141,39 @@ void TestWizardRun::setupEndsWithTheProductInstalled()
     QVERIFY(!installed.exists(QStringLiteral("kr_Test")));
     QVERIFY(installed.exists(QStringLiteral("logo.png")));
     // Branding: the PkgInfo of IconSC replaced the one the package brought.
+    QCOMPARE(readFile(installed.filePath("main_inf/kr_interface.app/Contents/PkgInfo")), QByteArray("APPLTEST"));
+}
+
+void TestWizardRun::reinstallKeepsTheUsersFiles()
+{
+    if (destination_.isEmpty())
+        QSKIP("needs the setup before it");
+    testsupport::ScriptedDialogs dialogs;
+    const QString dist = root_.filePath("dist");
+    // The user keeps files of their own in the product's folder.
+    writeFile(destination_ + "/thesis.docx", "years of work");
+    writeFile(destination_ + "/.bashrc", "alias ll='ls -l'\n");
+    writeFile(destination_ + "/KR8_old.ver", "Retired module\n01/01/15 - Build: 1\n");
+    // The distribution went through a file system that left resource-fork companions beside it.
+    writeFile(dist + "/data/._KR8_dm.7z", "resource fork");
+    writeFile(dist + "/data/kr_Test/._KR8_test.7z", "resource fork");
+
+    platform::setBundleFolderForTesting(dist);
+    App app;
+    Window1 window(app);
+    runSetup(window, destination_);
+    platform::setBundleFolderForTesting(QString());
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(window.exitCode(), 0);
+    const QDir installed(destination_);
+    QCOMPARE(readFile(installed.filePath("thesis.docx")), QByteArray("years of work"));
+    QCOMPARE(readFile(installed.filePath(".bashrc")), QByteArray("alias ll='ls -l'\n"));
+    QVERIFY(!installed.exists(QStringLiteral("KR8_old.ver")));
+    QCOMPARE(installed.entryList({"*.7z", "._*"}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(readFile(installed.filePath("KR8_dm.ver")), QByteArray("Driver manager\n12/05/17 - Build: 143\n"));
     QCOMPARE(readFile(installed.filePath("main_inf/kr_interface.app/Contents/PkgInfo")), QByteArray("APPLTEST"));
 }
 
