@@ -132,9 +132,9 @@ Result<QByteArray> readSigningKey(const QString &secretFile)
                                  .arg(secretFile)
                                  .arg(kSecretKeySize));
     // A key damaged on the way signs nothing a client accepts: find out now rather than at every
-    // client. An Ed25519 secret key holds its public key in its second half.
+    // client.
     const QByteArray probe = QByteArrayLiteral("update_server signing key check");
-    if (!updater::verify(probe, updater::sign(probe, *key), key->right(kPublicKeySize)))
+    if (!updater::verify(probe, updater::sign(probe, *key), updater::publicKeyOf(*key)))
         return Read::failure(
             QStringLiteral("the signing key %1 is damaged: its halves do not belong together").arg(secretFile));
     return Read::success(*key);
@@ -142,7 +142,7 @@ Result<QByteArray> readSigningKey(const QString &secretFile)
 
 QByteArray publicKeyLineOf(const QByteArray &secretKey)
 {
-    return secretKey.right(kPublicKeySize).toBase64();
+    return updater::publicKeyOf(secretKey).toBase64();
 }
 
 QByteArray statusSignatureHeader(const QByteArray &secretKey, const QString &moduleList, const QString &date,

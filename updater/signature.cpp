@@ -31,6 +31,17 @@ KeyPair generateKeyPair()
     return pair;
 }
 
+QByteArray publicKeyOf(const QByteArray &secretKey)
+{
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES)
+        return QByteArray();
+    initialiseSodium();
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
+    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(publicKey.data()),
+                                 reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    return publicKey;
+}
+
 QByteArray sign(const QByteArray &message, const QByteArray &secretKey)
 {
     if (secretKey.size() != crypto_sign_SECRETKEYBYTES)

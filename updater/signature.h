@@ -26,6 +26,9 @@ struct KeyPair {
 // A new Ed25519 key pair.
 KeyPair generateKeyPair();
 
+// The public key that belongs to a secret key; empty when it is not one.
+QByteArray publicKeyOf(const QByteArray &secretKey);
+
 // The detached signature (64 bytes) of `message`; empty when the secret key is not one.
 QByteArray sign(const QByteArray &message, const QByteArray &secretKey);
 
