@@ -17,6 +17,9 @@ constexpr qint64 kLongestRead = 64 * 1024;
 
 bool isVersionFileName(const QString &name)
 {
+    // Hidden names ("._KR8_dm.ver", left by copies through other file systems) are no modules.
+    if (name.startsWith(QLatin1Char('.')))
+        return false;
     return name.size() > 5 && name.right(3).toLower() == QLatin1String("ver");
 }
 

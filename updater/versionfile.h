@@ -14,7 +14,7 @@ struct InstalledVersion {
 };
 
 // Whether a folder entry of this name counts as a version file: longer than five characters and
-// ending in "ver" in any letter case, with or without a dot before it.
+// ending in "ver" in any letter case, with or without a dot before it, and not hidden (a leading dot).
 bool isVersionFileName(const QString &name);
 
 // What a file that says nothing usable is read as.

@@ -63,6 +63,8 @@ private slots:
         QTest::newRow("short .ver") << "a.ver" << false;
         QTest::newRow("package of a module") << "KR8_dm.ver.7z" << false;
         QTest::newRow("download in progress") << "KR8_dm.ver.download" << false;
+        QTest::newRow("resource fork left by a copy") << "._KR8_dm.ver" << false;
+        QTest::newRow("hidden") << ".KR8_dm.ver" << false;
     }
     void versionFileNames()
     {
