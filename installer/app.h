@@ -23,6 +23,6 @@ public:
     // is shown.
     QWidget *opened(const QStringList &arguments);
 
-    QString lineacomando;     // the command line that decided the mode
-    QString InstallINTERNET;  // module the update manager is asked to install, or empty
+    QString lineacomando;    // the command line that decided the mode
+    QString InstallINTERNET; // module the update manager is asked to install, or empty
 };

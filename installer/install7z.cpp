@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "finishing.h"
+#include "installationrun.h"
 #include "listlabel.h"
 #include "localisation.h"
 #include "packagescan.h"
@@ -101,17 +102,7 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     // Both channels make up the extractor's output; no input, so a question can never stall it.
     ShellORN->setProcessChannelMode(QProcess::MergedChannels);
     ShellORN->setStandardInputFile(QProcess::nullDevice());
-    connect(ShellORN, &QProcess::readyReadStandardOutput, this, &Install7z::readExtractorOutput);
-    connect(ShellORN, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        lastEnd_ = installer::ExtractorEnd{status == QProcess::NormalExit, exitCode};
-        extractorEnded_ = true;
-    });
-    connect(ShellORN, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            startError_ = ShellORN->errorString();
-            extractorEnded_ = true;
-        }
-    });
+    run_ = new installer::InstallationRun(*ShellORN, tutto, this);
 
     quit_ = [](int exitCode) { QCoreApplication::exit(exitCode); };
 }
@@ -154,77 +145,51 @@ void Install7z::showEvent(QShowEvent *event)
 
 void Install7z::Timer1_Action()
 {
-    const QDir folder(installationFolder());
-    // A second run in the same folder would have two extractors write the same files.
-    lock_ = std::make_unique<installer::InstallationLock>(folder.absolutePath());
-    if (!lock_->take()) {
-        lock_.reset();
-        dialogs::message(installer::alreadyRunningMessage());
-        quitProgram(1);
-        return;
-    }
-
-    const QString sevenZa = folder.filePath(QStringLiteral("7za"));
-    if (!QFileInfo::exists(sevenZa))
-        dialogs::message(QStringLiteral("7za.exe file missing!"));
-    // A missing 7za keeps its full path, so a retry finds it once the user has put it back.
-    const QString sevenZaOnCommandLine = QFileInfo::exists(sevenZa) ? pathEXT(sevenZa) : sevenZa;
-    const QString outputFolder = pathEXT(folder.absolutePath());
-
-    const QList<installer::Package> packages = installer::scanPackages(folder.absolutePath());
-    packageNames_.clear();
-    for (const installer::Package &package : packages) {
-        packageNames_ << package.name;
-        ListBox1->addItem(package.name);
-    }
-    const int n = packages.size();
-
-    for (int j = 1; j <= n; ++j) {
-        const installer::Package &package = packages.at(j - 1);
-        showProgress(j, n);
-
-        const installer::ExtractorCommand command =
-            installer::extractorCommand(sevenZaOnCommandLine, package.commandLinePath, outputFolder);
-        tutto.beginCommand(command.text);
-        installer::ExtractorEnd end = runExtractor(command);
-        // Told to quit while 7za works: its verdict will never come, and the package stays.
-        if (wait::applicationQuitting())
-            return;
-        QGuiApplication::clipboard()->setText(command.text + tutto.text());
-
-        while (!installer::extractionSucceeded(tutto.currentRunOutput(), end)) {
-            Timer2->stop();
-            // Beneath the message, what 7za said (a full disk, a read-only folder, a damaged
-            // package); the clipboard keeps the whole log.
-            const bool tryAgain = dialogs::yesNo(
-                installer::failureText(
-                    Scrivi(QStringLiteral(
-                        "There was an error during installation, close all applications and try again!")),
-                    installer::extractorErrorSummary(tutto.currentRunOutput(), end, startError_)),
-                Scrivi(QStringLiteral("Attention")));
-            if (!tryAgain) {
-                // The failed package and those after it stay in the folder for a later run.
-                quitProgram(1);
-                return;
-            }
+    installer::InstallationHooks hooks;
+    hooks.message = [](const QString &text) { dialogs::message(text); };
+    hooks.found = [this](const QList<installer::Package> &packages) {
+        packageNames_.clear();
+        for (const installer::Package &package : packages) {
+            packageNames_ << package.name;
+            ListBox1->addItem(package.name);
+        }
+    };
+    hooks.packageStarts = [this](int j, int n) { showProgress(j, n); };
+    hooks.extractorRan = [this](const QString &commandText) {
+        QGuiApplication::clipboard()->setText(commandText + tutto.text());
+    };
+    hooks.retryAfterFailure = [this](const QString &reason) {
+        Timer2->stop();
+        // Beneath the message, what 7za said; the clipboard keeps the whole log.
+        const bool tryAgain = dialogs::yesNo(
+            installer::failureText(
+                Scrivi(QStringLiteral("There was an error during installation, close all applications and try again!")),
+                reason),
+            Scrivi(QStringLiteral("Attention")));
+        if (tryAgain) {
             proggNN = 0;
             Timer2->start();
-            tutto.beginRetry();
-            end = runExtractor(command);
-            if (wait::applicationQuitting())
-                return;
         }
-
+        return tryAgain;
+    };
+    hooks.packageInstalled = [this] {
         proggNN = 0;
         if (!Timer2->isActive())
             Timer2->start();
-        // Only now that 7za reported success is the package deleted.
-        if (QFileInfo::exists(package.absolutePath) || QFileInfo(package.absolutePath).isSymLink())
-            QFile::remove(package.absolutePath);
-    }
+    };
+    hooks.finish = [this] { partemac(); };
 
-    partemac();
-    quitProgram(0);
+    switch (run_->run(installationFolder(), hooks)) {
+    case installer::InstallationEnd::Installed:
+        quitProgram(0);
+        break;
+    case installer::InstallationEnd::GaveUp:
+    case installer::InstallationEnd::AlreadyRunning:
+        quitProgram(1);
+        break;
+    case installer::InstallationEnd::Quitting:
+        break;
+    }
 }
 
 void Install7z::showProgress(int j, int n)
@@ -243,36 +208,8 @@ void Install7z::showProgress(int j, int n)
     StaticText1->setText(installer::statusLine(j));
 }
 
-installer::ExtractorEnd Install7z::runExtractor(const installer::ExtractorCommand &command)
-{
-    outputDecoder_ = QStringDecoder(QStringDecoder::Utf8);
-    lastEnd_ = installer::ExtractorEnd{};
-    startError_.clear();
-    extractorEnded_ = false;
-    ShellORN->start(command.program, command.arguments);
-    // Sleeps in the event loop until 7za writes or ends; Timer2 keeps the animation going.
-    wait::Until()
-        .wakeOn(ShellORN, &QProcess::readyReadStandardOutput)
-        .wakeOn(ShellORN, &QProcess::finished)
-        .wakeOn(ShellORN, &QProcess::errorOccurred)
-        .run([this] { return extractorEnded_; });
-    // What the process wrote just before it ended may not have been announced yet.
-    readExtractorOutput();
-    return lastEnd_;
-}
-
-void Install7z::readExtractorOutput()
-{
-    const QByteArray bytes = ShellORN->readAllStandardOutput();
-    if (!bytes.isEmpty())
-        tutto.appendOutput(outputDecoder_.decode(bytes));
-}
-
 void Install7z::quitProgram(int exitCode)
 {
-    if (lock_)
-        lock_->release();
-    lock_.reset();
     if (quit_)
         quit_(exitCode);
 }

@@ -3,7 +3,6 @@
 // after the other with 7za, then brands the main application and links it on the desktop.
 
 #include "extractor.h"
-#include "installationlock.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -11,6 +10,10 @@
 
 #include <functional>
 #include <memory>
+
+namespace installer {
+class InstallationRun;
+}
 
 class Canvas;
 class ListLabel;
@@ -65,16 +68,10 @@ protected:
 
 private:
     void showProgress(int j, int n);
-    installer::ExtractorEnd runExtractor(const installer::ExtractorCommand &command);
-    void readExtractorOutput();
     void quitProgram(int exitCode);
 
     QStringList packageNames_;
-    QStringDecoder outputDecoder_{QStringDecoder::Utf8};
-    installer::ExtractorEnd lastEnd_;
-    QString startError_; // why the last extractor did not start, or empty
-    bool extractorEnded_ = true;
+    installer::InstallationRun *run_;
     bool opened_ = false;
     std::function<void(int)> quit_;
-    std::unique_ptr<installer::InstallationLock> lock_;
 };

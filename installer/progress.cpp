@@ -22,5 +22,4 @@ QString statusLine(int j)
     return QStringLiteral("Decompress file n. %1...").arg(j);
 }
 
-
 } // namespace installer

@@ -15,5 +15,4 @@ QString progressTitle(int j, int n);
 // "Decompress file n. j...".
 QString statusLine(int j);
 
-
 } // namespace installer

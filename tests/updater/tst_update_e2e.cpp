@@ -8,12 +8,14 @@
 #include "install7z.h"
 #include "platform.h"
 #include "serverfixture.h"
+#include "signature.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +130,70 @@ private slots:
         QCOMPARE(readFile(inst.filePath("temp/NOVAPRINT/P24-CANVAS.DRV")), QByteArray("canvas driver"));
         QVERIFY(!QFileInfo::exists(inst.filePath("temp/PRINT/P24-FILM.DRV")));
         QCOMPARE(exits, QList<int>{0});
+    }
+
+    void unattendedUpdates_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("signed update") << "" << 0;
+        QTest::newRow("package changed after publishing") << "package" << 1;
+        QTest::newRow("client trusts another key") << "key" << 2;
+        QTest::newRow("server down") << "down" << 2;
+    }
+    void unattendedUpdates()
+    {
+        // install_zr itself, without a display, against update_server signing its replies.
+        QFETCH(QString, fault);
+        QFETCH(int, exitCode);
+        QTemporaryDir work;
+        const QDir inst(work.filePath("inst"));
+        const QString repo = work.filePath("repo");
+        const QString program = inst.filePath("install_zr.app/Contents/MacOS/install_zr");
+        QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()) && QDir().mkpath(repo));
+        QVERIFY(QFile::copy(QStringLiteral(INSTALL_ZR_PROGRAM), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(archives::put7za(inst.path()));
+        QVERIFY(writeFile(inst.filePath("KR8_dm.ver"), "12/05/17 - Build: 143\n"));
+        QVERIFY(writeFile(inst.filePath("KR8_hf.ver"), "21/09/17 - Build: 88\n"));
+
+        const QString package = work.filePath("KR8_dm.7z");
+        QVERIFY(archives::make7z(package, {{"KR8_dm.ver", "03/12/26 - Build: 144\n"}, {"dm.txt", "144"}}));
+        QCOMPARE(serverfixture::runProgram({"publish", "--root", repo, "--7za", SEVEN_ZA, package}).exitCode, 0);
+        if (fault == "package")
+            QVERIFY(writeFile(repo + "/modules/KR8_dm/144/KR8_dm.7z", readFile(package) + "tail"));
+        const QString secret = work.filePath("update.secret"), pub = work.filePath("update.pub");
+        QCOMPARE(serverfixture::runProgram({"keygen", "--secret", secret, "--public", pub}).exitCode, 0);
+        serverfixture::RunningServer server;
+        QVERIFY2(server.start(repo, {"--signing-key", secret}), qPrintable(server.failure));
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        environment.insert("HOME", work.path());
+        environment.insert("INSTALL_ZR_UPDATE_HOST", QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        environment.insert("INSTALL_ZR_UPDATE_PUBLIC_KEY",
+                           fault == "key" ? updater::generateKeyPair().publicKey.toBase64() : readFile(pub).trimmed());
+        if (fault == "down") {
+            server.process().kill();
+            QVERIFY(server.process().waitForFinished(5000));
+        }
+        run.setProcessEnvironment(environment);
+        run.start(program, {"check", "--unattended"});
+        QVERIFY(run.waitForFinished(60000));
+        const QByteArray output = run.readAllStandardOutput(), errors = run.readAllStandardError();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == exitCode, (output + errors).constData());
+        if (exitCode == 0) {
+            QCOMPARE(readFile(inst.filePath("KR8_dm.ver")), QByteArray("03/12/26 - Build: 144\n"));
+            QCOMPARE(readFile(inst.filePath("dm.txt")), QByteArray("144"));
+            QVERIFY(output.contains("Updated."));
+        } else {
+            QCOMPARE(readFile(inst.filePath("KR8_dm.ver")), QByteArray("12/05/17 - Build: 143\n"));
+            QVERIFY(!QFileInfo::exists(inst.filePath("dm.txt")));
+            QVERIFY(!errors.isEmpty());
+        }
+        QCOMPARE(inst.entryList({"*.7z", "*.download"}, QDir::Files), QStringList());
     }
 };
 
