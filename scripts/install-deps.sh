@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3
   libcpp-httplib-dev libsodium-dev
-  p7zip-full nginx
+  p7zip-full nginx dpkg-dev
   xvfb xauth xdotool fonts-dejavu-core imagemagick
 )
 missing=()
