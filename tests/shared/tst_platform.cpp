@@ -85,7 +85,7 @@ private slots:
         QProcess sleeper;
         sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(sleeper.waitForStarted());
-        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(50, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
         const bool done = wait::Until()
                               .wakeOn(&sleeper, &QProcess::finished)
                               .run([&sleeper] { return sleeper.state() == QProcess::NotRunning; });
