@@ -82,9 +82,12 @@ QString partialPathFor(const QString &targetPath)
 
 FileDownload::FileDownload(QNetworkAccessManager &client, QObject *parent) : QObject(parent), client_(client)
 {
-    stall_.setSingleShot(true);
-    connect(&stall_, &QTimer::timeout, this,
-            [this] { fail(QStringLiteral("no data arrived for %1 seconds").arg(stallMs_ / 1000.0)); });
+    // The watch looks now and then whether data still arrives: restarting a timer for every piece
+    // of a fast transfer would cost more than the piece.
+    connect(&stall_, &QTimer::timeout, this, [this] {
+        if (lastData_.hasExpired(stallMs_))
+            fail(QStringLiteral("no data arrived for %1 seconds").arg(stallMs_ / 1000.0));
+    });
 }
 
 FileDownload::~FileDownload()
@@ -132,7 +135,7 @@ void FileDownload::resume()
     }
     // What is kept counts for the whole file's hash.
     hash_.reset();
-    if (!hash_.addData(&partial_)) {
+    if (!expectedSha256_.isEmpty() && !hash_.addData(&partial_)) {
         partial_.close();
         start(url_, target_, expectedSha256_);
         return;
@@ -153,9 +156,14 @@ void FileDownload::request(qint64 from)
     if (from > 0)
         get.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-');
     reply_ = client_.get(get);
+    // No more than this waits in memory for the disk: the rest waits on the network.
+    reply_->setReadBufferSize(kReadBuffer);
     connect(reply_, &QNetworkReply::readyRead, this, &FileDownload::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &FileDownload::onFinished);
-    stall_.start(stallMs_);
+    lastData_.start();
+    lastProgress_.invalidate();
+    reported_ = -1;
+    stall_.start(qMin(stallMs_, 1000));
 }
 
 void FileDownload::cancel()
@@ -208,7 +216,7 @@ void FileDownload::onReadyRead()
 {
     if (!reply_ || state_ != State::Running)
         return;
-    stall_.start(stallMs_);
+    lastData_.start();
     const QByteArray chunk = reply_->readAll();
     if (!acceptReply())
         return;
@@ -217,12 +225,21 @@ void FileDownload::onReadyRead()
                  .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));
         return;
     }
-    hash_.addData(chunk);
+    if (!expectedSha256_.isEmpty())
+        hash_.addData(chunk);
     received_ += chunk.size();
-    // What has reached the file, against the whole length (-1 when none was announced).
+    // What has reached the file, against the whole length (-1 when none was announced); a few
+    // times a second is all a person can read.
+    if (!chunk.isEmpty() && (!lastProgress_.isValid() || lastProgress_.hasExpired(kProgressEveryMs)))
+        reportProgress();
+}
+
+void FileDownload::reportProgress()
+{
+    lastProgress_.start();
+    reported_ = offset_ + received_;
     const qint64 announced = announcedLength(*reply_);
-    if (!chunk.isEmpty())
-        emit progress(offset_ + received_, announced < 0 ? -1 : offset_ + announced);
+    emit progress(offset_ + received_, announced < 0 ? -1 : offset_ + announced);
 }
 
 void FileDownload::onFinished()
@@ -232,6 +249,8 @@ void FileDownload::onFinished()
     onReadyRead();
     if (state_ != State::Running)
         return;
+    if (offset_ + received_ != reported_ && received_ > 0)
+        reportProgress();
     QNetworkReply &reply = *reply_;
     if (reply.error() != QNetworkReply::NoError) {
         fail(httpStatusOf(reply) >= 400 ? httpStatusText(reply) : reply.errorString());

@@ -3,6 +3,7 @@
 // into a file and tell a complete transfer from a failed one.
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -80,6 +81,7 @@ private:
     void request(qint64 from);
     void onReadyRead();
     void onFinished();
+    void reportProgress();
     bool acceptReply();
     void fail(const QString &reason, bool keepPartial = true);
     void stopTransfer();
@@ -91,7 +93,12 @@ private:
     QString target_;
     QByteArray expectedSha256_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
+    static constexpr qint64 kReadBuffer = 1024 * 1024;
+    static constexpr int kProgressEveryMs = 100;
     QTimer stall_;
+    QElapsedTimer lastData_;
+    QElapsedTimer lastProgress_;
+    qint64 reported_ = -1; // the bytes the last progress report gave
     int stallMs_ = 30000;
     qint64 offset_ = 0;   // bytes kept from earlier transfers of this body
     qint64 received_ = 0; // bytes of this transfer
