@@ -157,6 +157,11 @@ int runServer(const ServeCommand &command)
     httplib::Server server;
     const int threads = command.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
+    // A reply goes out in several writes (head, then body): without this each waits for the
+    // client's delayed acknowledgement of the one before, some 40 ms a status request.
+    server.set_tcp_nodelay(true);
+    // A client that keeps its connection asks many times over it; each connection holds a thread.
+    server.set_keep_alive_max_count(1000);
     installService(server, rootPath, signingKey, stopping);
 
     const std::string host = command.listen.host.toStdString();
