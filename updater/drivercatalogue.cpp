@@ -71,8 +71,17 @@ QString driverAddress(const QString &host, const QString &path)
 
 std::optional<DriverRecord> parseDriverRecord(QStringView record)
 {
-    const QList<QStringView> fields = record.split(QLatin1Char(';'));
-    if (fields.size() < 6)
+    // The first six fields, found in place: a list of every field would cost more than the record.
+    QStringView fields[6];
+    int count = 0;
+    for (qsizetype from = 0; count < 6;) {
+        const qsizetype end = record.indexOf(QLatin1Char(';'), from);
+        fields[count++] = end < 0 ? record.mid(from) : record.mid(from, end - from);
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
+    if (count < 6)
         return std::nullopt;
     return DriverRecord{fields[0].toString(), fields[1].toString(), fields[2].toString(),
                         fields[3].toString(), fields[4].toString(), fields[5].toString()};
