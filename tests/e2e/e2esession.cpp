@@ -43,9 +43,16 @@ std::optional<QByteArray> runHelper(const QString &program, const QStringList &a
     return helper.readAllStandardOutput();
 }
 
+// A process that has ended but was not collected yet (a zombie) counts as ended.
 bool processAlive(qint64 pid)
 {
-    return ::kill(pid_t(pid), 0) == 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    // "PID (NAME) STATE ...": the name may hold blanks and brackets, the state follows the last ')'.
+    const int nameEnd = text.lastIndexOf(')');
+    return nameEnd >= 0 && text.mid(nameEnd + 2, 1) != "Z";
 }
 
 } // namespace

@@ -181,6 +181,8 @@ void TestEndToEndUpdate::updateThroughProxy()
     const WindowInfo dialog = screen_.waitForWindow(QStringLiteral("Proxy Setup"), manager.pid(), kProxySize);
     QVERIFY2(dialog.valid(), manager.output().constData());
     QCOMPARE(dialog.geometry.topLeft(), centredOrigin(screen_.size(), kProxySize));
+    settle();
+    QVERIFY(screen_.screenshot(QStringLiteral("proxy-dialog-first-use"), dialog.geometry));
 
     QVERIFY(screen_.click(dialog, kProxyAddressField));
     QVERIFY(screen_.key(QStringLiteral("ctrl+a")));
