@@ -143,13 +143,13 @@ void Program::end()
     output();
 }
 
-void endProcessesRunningFrom(const QString &folder)
+QList<qint64> processesRunningFrom(const QString &folder)
 {
+    QList<qint64> found;
     const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
     if (inside.size() < 2)
-        return;
+        return found;
     const qint64 self = QCoreApplication::applicationPid();
-    QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
@@ -157,9 +157,15 @@ void endProcessesRunningFrom(const QString &folder)
         if (!number || pid == self)
             continue;
         const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (program.startsWith(inside))
+        if (program.startsWith(inside) && processAlive(pid))
             found << pid;
     }
+    return found;
+}
+
+void endProcessesRunningFrom(const QString &folder)
+{
+    const QList<qint64> found = processesRunningFrom(folder);
     for (const qint64 pid : found)
         ::kill(pid_t(pid), SIGTERM);
     for (const qint64 pid : found) {

@@ -68,6 +68,8 @@ private:
     QString failure_;
 };
 
+// The processes whose program file lies inside `folder`.
+QList<qint64> processesRunningFrom(const QString &folder);
 // Ends, by their ids, the processes whose program file lies inside `folder`: what a program of the
 // test started in turn (install_zr started by the wizard, 7za started by install_zr).
 void endProcessesRunningFrom(const QString &folder);

@@ -188,6 +188,7 @@ void TestEndToEndSetup::freshSetup()
     QVERIFY2(wizard.waitForEnd(), "the wizard did not end");
     QVERIFY2(wizard.exitCode() == 0, wizard.output().constData());
     QVERIFY(screen_.waitForWindowGone(installation.id));
+    QCOMPARE(processesRunningFrom(destination_), QList<qint64>());
     checkInstalledProduct(QStringLiteral("En"));
 }
 
