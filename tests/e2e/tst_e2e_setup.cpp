@@ -46,10 +46,10 @@ private:
     // its list, the arrow key moves, Return takes the row and closes the list.
     void chooseInBox(const WindowInfo &window, QPoint box, int steps);
     // The selection page filled in: language and variant rows below the first, both documents
-    // accepted, the destination typed. Screenshots of the page as it opened and as it was filled
-    // in when `screenshotPrefix` is not empty.
+    // accepted, the destination typed. With `screenshots`, the page as it opened (in Italian) and
+    // as it was filled in (switched to English).
     void fillInSelectionPage(const WindowInfo &window, int languageSteps, int variantSteps, const QString &destination,
-                             const QString &screenshotPrefix);
+                             bool screenshots);
     void checkInstalledProduct(const QString &language);
 
     VirtualScreen screen_;
@@ -97,11 +97,11 @@ void TestEndToEndSetup::chooseInBox(const WindowInfo &window, QPoint box, int st
 }
 
 void TestEndToEndSetup::fillInSelectionPage(const WindowInfo &window, int languageSteps, int variantSteps,
-                                            const QString &destination, const QString &screenshotPrefix)
+                                            const QString &destination, bool screenshots)
 {
-    if (!screenshotPrefix.isEmpty()) {
+    if (screenshots) {
         settle(); // the documents load a moment after the window opens
-        QVERIFY(screen_.screenshot(screenshotPrefix + QStringLiteral("-selection-it"), window.geometry));
+        QVERIFY(screen_.screenshot(QStringLiteral("wizard-selection-it"), window.geometry));
     }
     if (languageSteps > 0)
         CHECKED(chooseInBox(window, kLanguageBox, languageSteps));
@@ -112,9 +112,9 @@ void TestEndToEndSetup::fillInSelectionPage(const WindowInfo &window, int langua
     QVERIFY(screen_.click(window, kDestinationField));
     QVERIFY(screen_.key(QStringLiteral("ctrl+a")));
     QVERIFY(screen_.type(destination));
-    if (!screenshotPrefix.isEmpty()) {
+    if (screenshots) {
         settle();
-        QVERIFY(screen_.screenshot(screenshotPrefix + QStringLiteral("-selection-en"), window.geometry));
+        QVERIFY(screen_.screenshot(QStringLiteral("wizard-selection-en"), window.geometry));
     }
 }
 
@@ -166,7 +166,7 @@ void TestEndToEndSetup::freshSetup()
     QCOMPARE(window.geometry.topLeft(), centredOrigin(screen_.size(), kWizardSize));
 
     // English, the second variant, both documents accepted, the destination typed.
-    CHECKED(fillInSelectionPage(window, 1, 1, destination_, QStringLiteral("wizard")));
+    CHECKED(fillInSelectionPage(window, 1, 1, destination_, true));
     QVERIFY(screen_.click(window, kNextButton));
 
     // The copy page while the copy runs.
@@ -220,7 +220,7 @@ void TestEndToEndSetup::reinstallKeepsSettingsAndUserFiles()
     const WindowInfo window = screen_.waitForWindow(QStringLiteral("Install"), wizard.pid(), kWizardSize);
     QVERIFY2(window.valid(), qPrintable(QStringLiteral("the wizard's window did not appear; ") + screen_.describe()));
     // Italian this time, the same variant and destination.
-    CHECKED(fillInSelectionPage(window, 0, 1, destination_, QString()));
+    CHECKED(fillInSelectionPage(window, 0, 1, destination_, false));
     QVERIFY(screen_.click(window, kNextButton));
     QVERIFY2(wizard.waitForEnd(), "the wizard did not end");
     QVERIFY2(wizard.exitCode() == 0, wizard.output().constData());
