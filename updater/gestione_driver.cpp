@@ -59,6 +59,8 @@ QLineEdit *rowField(QWidget *parent, const char *name, int index, const QRect &b
     colours.setColor(QPalette::Base, kWhite);
     colours.setColor(QPalette::Text, Qt::black);
     field->setPalette(colours);
+    // Editable when clicked, but the window does not open with a field taking the keyboard.
+    field->setFocusPolicy(Qt::ClickFocus);
     return field;
 }
 
@@ -100,6 +102,11 @@ Gestione_driver::Gestione_driver(QWidget *parent)
     DownloadProgress->setGeometry(32, 437, 367, 20);
     DownloadProgress->setRange(0, 100);
     DownloadProgress->setTextVisible(false);
+    // The bar in the window's colours: a dark trough and the green of the verdicts.
+    DownloadProgress->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid rgb(120, 120, 120); border-radius: 4px; background: rgb(40, 40, 40); }"
+        "QProgressBar::chunk { border-radius: 3px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+        "stop:0 rgb(120, 230, 140), stop:1 rgb(40, 160, 70)); }"));
     DownloadProgress->hide();
 
     Canvas1 = new PictureButton(this, QStringLiteral("bottone_reset_normale.png"),

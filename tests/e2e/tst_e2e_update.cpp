@@ -124,7 +124,7 @@ void TestEndToEndUpdate::checkUpdated(const QString &product)
     QCOMPARE(lastLine(product + QStringLiteral("/KR8_hf.ver")).section(QStringLiteral(" - Build: "), 1),
              QStringLiteral("90"));
     QCOMPARE(lastLine(product + QStringLiteral("/KR8_conv.ver")), QStringLiteral("03/02/18 - Build: 212"));
-    QCOMPARE(lastLine(product + QStringLiteral("/KR8_samples.ver")), QStringLiteral("[optional] 10/10/18 - Build: 3"));
+    QCOMPARE(lastLine(product + QStringLiteral("/KR8_samples.ver")), QStringLiteral("[opt] 10/10/18 - Build: 3"));
     QCOMPARE(lastLine(product + QStringLiteral("/KR8_pro.ver")), QStringLiteral("14/11/18 - Build: 61"));
     QCOMPARE(filesIn(product, {QStringLiteral("*.7z")}), QStringList());
 }
