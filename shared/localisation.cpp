@@ -41,7 +41,8 @@ void reportOnce(const QString &text)
 }
 
 // Opens "language.sqlite" of AppPath. A missing file is reported and never created; a file that
-// cannot be opened or is no database is reported with SQLite's message. Both only once per run.
+// cannot be opened, is no regular file or is no database is reported with the reason. Both only
+// once per run.
 Db openDatabase(bool forWriting)
 {
     const QFileInfo file(QDir(globals::resolve(AppPath)).filePath(QStringLiteral("language.sqlite")));
@@ -49,13 +50,23 @@ Db openDatabase(bool forWriting)
         reportOnce(QStringLiteral("Intenal Error: ") + file.fileName() + QStringLiteral(" not found!"));
         return nullptr;
     }
+    // SQLite's own open would wait for ever on a FIFO of that name.
+    if (!file.isFile()) {
+        reportOnce(QStringLiteral("The database couldn't be opened. Error: not a regular file"));
+        return nullptr;
+    }
+    // Read as a product file that nothing changes while the program runs: SQLite then looks for no
+    // journal beside it and takes no lock.
+    QByteArray name = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
+    if (!forWriting)
+        name += "?immutable=1";
     sqlite3 *raw = nullptr;
-    const int flags = forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    const int rc = sqlite3_open_v2(QFile::encodeName(file.absoluteFilePath()).constData(), &raw, flags, nullptr);
+    const int flags = (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_URI;
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
-        reportOnce(QStringLiteral("The database couldn't be opened. Error: ")
-                   + QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        reportOnce(QStringLiteral("The database couldn't be opened. Error: ") +
+                   QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
         return nullptr;
     }
     return db;
@@ -96,9 +107,9 @@ std::optional<QString> lookUp(sqlite3 *db, const QString &code, const QString &e
 
 const QStringList &fillModeLanguages()
 {
-    static const QStringList codes = {
-        QStringLiteral("Zh"), QStringLiteral("Fr"), QStringLiteral("Ja"), QStringLiteral("En"), QStringLiteral("It"),
-        QStringLiteral("Pt"), QStringLiteral("Ru"), QStringLiteral("Es"), QStringLiteral("De")};
+    static const QStringList codes = {QStringLiteral("Zh"), QStringLiteral("Fr"), QStringLiteral("Ja"),
+                                      QStringLiteral("En"), QStringLiteral("It"), QStringLiteral("Pt"),
+                                      QStringLiteral("Ru"), QStringLiteral("Es"), QStringLiteral("De")};
     return codes;
 }
 
@@ -184,9 +195,9 @@ QString Traduci(const QString &text, const QString &languageCode)
     QString host = globals::translateServiceHost();
     if (!host.contains(QLatin1String("://")))
         host.prepend(QLatin1String("https://"));
-    const QString address = host + QStringLiteral("/language/translate/v2?key=")
-                            + urlComponentEncode(globals::translateServiceKey()) + QStringLiteral("&target=")
-                            + urlComponentEncode(languageCode) + QStringLiteral("&q=") + urlComponentEncode(text);
+    const QString address = host + QStringLiteral("/language/translate/v2?key=") +
+                            urlComponentEncode(globals::translateServiceKey()) + QStringLiteral("&target=") +
+                            urlComponentEncode(languageCode) + QStringLiteral("&q=") + urlComponentEncode(text);
 
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));

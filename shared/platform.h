@@ -1,9 +1,12 @@
 #pragma once
 // What the programs need from the operating system and Qt does not give directly.
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+
+class QFile;
 
 namespace platform {
 
@@ -43,5 +46,39 @@ QString lowerCaseWhereIgnored(const QString &absolutePath);
 // The rule behind lowerCaseWhereIgnored: `caseIgnored(item)` tells for each item along the path
 // whether its folder ignores the case of its name.
 QString lowerCaseNames(const QString &absolutePath, const std::function<bool(const QString &item)> &caseIgnored);
+
+// Files whose names come from outside the program: the installation folder, a package, the
+// distribution. Only regular files are opened; a FIFO would block the opening thread until some
+// other program writes to it, and a device may never end.
+
+// Opens `file` on `path` for reading when `path` is a regular file or a link to one. Anything else,
+// and anything that cannot be opened, gives false with the reason in `reason`. Opening never waits.
+bool openRegularFile(QFile &file, const QString &path, QString *reason = nullptr);
+
+// What tells one version of a file from another that took its name: the item on the disk, its
+// size and when its content and its status last changed. Links are followed.
+struct FileIdentity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    friend bool operator==(const FileIdentity &a, const FileIdentity &b)
+    {
+        return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+    }
+    friend bool operator!=(const FileIdentity &a, const FileIdentity &b) { return !(a == b); }
+};
+
+FileIdentity fileIdentity(const QString &path);
+
+// Puts a new regular file holding `bytes` at `path` in one step: written under a temporary name in
+// the same folder, flushed to the disk, then renamed over `path`. Whatever had the name before (a
+// file, a symbolic link, a FIFO) is replaced itself, never written through; a folder of that name
+// stays and the write fails. False, with the reason, when nothing was replaced.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
 } // namespace platform

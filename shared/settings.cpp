@@ -16,6 +16,13 @@ QString fileNameForKey(const QString &key)
     return name;
 }
 
+bool keyStaysInFolder(const QString &key)
+{
+    const QString name = fileNameForKey(key);
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
 QString dataSetFolder()
 {
     const QString folder = QDir(globals::resolve(AppPath)).filePath(QStringLiteral("main_inf/settingslocal/data_set"));
@@ -27,7 +34,7 @@ QString dataSetFolder()
 
 QString GetSetting(const QString &key, const QString &defaultValue)
 {
-    if (key.size() < 2)
+    if (key.size() < 2 || !settings::keyStaysInFolder(key))
         return defaultValue;
     const QString path = QDir(settings::dataSetFolder()).filePath(settings::fileNameForKey(key));
     if (!QFileInfo(path).isFile())
@@ -37,7 +44,7 @@ QString GetSetting(const QString &key, const QString &defaultValue)
 
 void SaveSetting(const QString &key, const QString &value)
 {
-    if (key.size() < 2)
+    if (key.size() < 2 || !settings::keyStaysInFolder(key))
         return;
     textfile::writeLine(QDir(settings::dataSetFolder()).filePath(settings::fileNameForKey(key)), value);
 }

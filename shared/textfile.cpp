@@ -1,7 +1,9 @@
 #include "textfile.h"
 
+#include "platform.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace textfile {
 
@@ -16,31 +18,28 @@ QString firstLineOf(const QString &content)
 
 std::optional<QString> readFirstLine(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::openRegularFile(file, path))
         return std::nullopt;
-    // A line is short; read in chunks until its end so a large file is not read whole.
+    // A line is short; read in chunks until its end, and never more than the longest line kept, so
+    // a large file without a line end is not read whole.
     QByteArray bytes;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(4096);
+    while (bytes.size() < kLongestFirstLine) {
+        const QByteArray chunk = file.read(qMin<qint64>(4096, kLongestFirstLine - bytes.size()));
         if (chunk.isEmpty())
             break;
         bytes += chunk;
         if (chunk.contains('\n') || chunk.contains('\r'))
             break;
     }
-    return firstLineOf(QString::fromUtf8(bytes));
+    // A character cut at the end of the prefix is left out, not shown as a replacement character.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return firstLineOf(decoder.decode(bytes));
 }
 
 bool writeLine(const QString &path, const QString &line)
 {
-    // Written to a temporary file and renamed, so a failed write never leaves half a value.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(line.toUtf8());
-    file.write("\n");
-    return file.commit();
+    return platform::replaceFile(path, line.toUtf8() + '\n');
 }
 
 } // namespace textfile

@@ -11,10 +11,15 @@ namespace textfile {
 // The text of `content` up to its first line end (CR or LF), or all of it when there is none.
 QString firstLineOf(const QString &content);
 
-// The first line of the file, or nothing when it cannot be opened.
+// The longest first line read, in bytes: a longer one is cut there.
+constexpr qsizetype kLongestFirstLine = 64 * 1024;
+
+// The first line of the file, at most kLongestFirstLine bytes of it, or nothing when it cannot be
+// opened or is no regular file (a FIFO or a device; a link to a regular file is read).
 std::optional<QString> readFirstLine(const QString &path);
 
-// Creates the file anew with `line` and a line end. False when it cannot be written.
+// Puts a new file with `line` and a line end at `path` in one step (platform::replaceFile): a link
+// of that name is replaced, never written through. False when it cannot be written.
 bool writeLine(const QString &path, const QString &line);
 
 } // namespace textfile

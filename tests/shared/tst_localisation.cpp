@@ -25,12 +25,15 @@ namespace {
 
 QString row(const QString &code, const QString &source, const QString &translation)
 {
-    auto quoted = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
+    auto quoted = [](QString s) {
+        return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    };
     return QStringLiteral("INSERT INTO Traduzioni VALUES (%1, %2, %3);\n")
         .arg(quoted(code), quoted(localisation::urlComponentEncode(source)), quoted(translation));
 }
 
-const QString kTable = QStringLiteral("CREATE TABLE Traduzioni (Lingua TEXT, sorgente TEXT, Traduzione TEXT, Note TEXT);\n");
+const QString kTable =
+    QStringLiteral("CREATE TABLE Traduzioni (Lingua TEXT, sorgente TEXT, Traduzione TEXT, Note TEXT);\n");
 
 class LabelOfOurOwn : public QLabel {
 public:
@@ -50,17 +53,17 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         AppPath = dir_.path();
-        const QString sql = QStringLiteral("CREATE TABLE Traduzioni (Lingua TEXT, sorgente TEXT, Traduzione TEXT);\n")
-                            + row(QStringLiteral("En"), QStringLiteral("Lingua"), QStringLiteral("Language"))
-                            + row(QStringLiteral("It"), QStringLiteral("Language"), QStringLiteral("Lingua"))
-                            + row(QString(), QStringLiteral("Attention"), QStringLiteral("Achtung (empty code)"))
-                            + row(QStringLiteral("En"), QStringLiteral("d'uso"), QStringLiteral("of use"))
-                            + row(QStringLiteral("En"), QStringLiteral("say \"ciao\""), QStringLiteral("say \"hello\""))
-                            + row(QStringLiteral("En"), QStringLiteral("twice"), QStringLiteral("first row"))
-                            + row(QStringLiteral("En"), QStringLiteral("twice"), QStringLiteral("second row"))
-                            + row(QStringLiteral("En"), QString(), QStringLiteral("empty source"))
-                            + row(QStringLiteral("En"), QStringLiteral("escapes"),
-                                  QStringLiteral("l&#39;uso &LT;b> \\u003Cb> &amp; &#X27;"));
+        const QString sql = QStringLiteral("CREATE TABLE Traduzioni (Lingua TEXT, sorgente TEXT, Traduzione TEXT);\n") +
+                            row(QStringLiteral("En"), QStringLiteral("Lingua"), QStringLiteral("Language")) +
+                            row(QStringLiteral("It"), QStringLiteral("Language"), QStringLiteral("Lingua")) +
+                            row(QString(), QStringLiteral("Attention"), QStringLiteral("Achtung (empty code)")) +
+                            row(QStringLiteral("En"), QStringLiteral("d'uso"), QStringLiteral("of use")) +
+                            row(QStringLiteral("En"), QStringLiteral("say \"ciao\""), QStringLiteral("say \"hello\"")) +
+                            row(QStringLiteral("En"), QStringLiteral("twice"), QStringLiteral("first row")) +
+                            row(QStringLiteral("En"), QStringLiteral("twice"), QStringLiteral("second row")) +
+                            row(QStringLiteral("En"), QString(), QStringLiteral("empty source")) +
+                            row(QStringLiteral("En"), QStringLiteral("escapes"),
+                                QStringLiteral("l&#39;uso &LT;b> \\u003Cb> &amp; &#X27;"));
         QVERIFY(testsupport::makeDatabase(dbPath(), sql));
     }
 
@@ -75,20 +78,48 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("En row") << "En" << "Lingua" << "Language";
-        QTest::newRow("It row") << "It" << "Language" << "Lingua";
-        QTest::newRow("empty code, as in install_zr") << "" << "Attention" << "Achtung (empty code)";
-        QTest::newRow("empty code has no En rows") << "" << "Lingua" << "Lingua";
-        QTest::newRow("no row for the language") << "De" << "Lingua" << "Lingua";
-        QTest::newRow("code compared exactly") << "en" << "Lingua" << "Lingua";
-        QTest::newRow("no row for the text") << "En" << "Nothing like it" << "Nothing like it";
-        QTest::newRow("source with an apostrophe") << "En" << "d'uso" << "of use";
-        QTest::newRow("source with double quotes") << "En" << "say \"ciao\"" << "say \"hello\"";
-        QTest::newRow("two rows: the first wins") << "En" << "twice" << "first row";
-        QTest::newRow("empty text is looked up too") << "En" << "" << "empty source";
-        QTest::newRow("stored escapes undone, others kept") << "En" << "escapes" << "l'uso <b> <b> &amp; &#X27;";
-        QTest::newRow("text cannot change the query") << "En" << "x' or Lingua='En" << "x' or Lingua='En";
-        QTest::newRow("encoded form is not matched as source") << "En" << "Installazione%20di" << "Installazione%20di";
+        QTest::newRow("En row") << "En"
+                                << "Lingua"
+                                << "Language";
+        QTest::newRow("It row") << "It"
+                                << "Language"
+                                << "Lingua";
+        QTest::newRow("empty code, as in install_zr") << ""
+                                                      << "Attention"
+                                                      << "Achtung (empty code)";
+        QTest::newRow("empty code has no En rows") << ""
+                                                   << "Lingua"
+                                                   << "Lingua";
+        QTest::newRow("no row for the language") << "De"
+                                                 << "Lingua"
+                                                 << "Lingua";
+        QTest::newRow("code compared exactly") << "en"
+                                               << "Lingua"
+                                               << "Lingua";
+        QTest::newRow("no row for the text") << "En"
+                                             << "Nothing like it"
+                                             << "Nothing like it";
+        QTest::newRow("source with an apostrophe") << "En"
+                                                   << "d'uso"
+                                                   << "of use";
+        QTest::newRow("source with double quotes") << "En"
+                                                   << "say \"ciao\""
+                                                   << "say \"hello\"";
+        QTest::newRow("two rows: the first wins") << "En"
+                                                  << "twice"
+                                                  << "first row";
+        QTest::newRow("empty text is looked up too") << "En"
+                                                     << ""
+                                                     << "empty source";
+        QTest::newRow("stored escapes undone, others kept") << "En"
+                                                            << "escapes"
+                                                            << "l'uso <b> <b> &amp; &#X27;";
+        QTest::newRow("text cannot change the query") << "En"
+                                                      << "x' or Lingua='En"
+                                                      << "x' or Lingua='En";
+        QTest::newRow("encoded form is not matched as source") << "En"
+                                                               << "Installazione%20di"
+                                                               << "Installazione%20di";
     }
     void lookUp()
     {
@@ -105,13 +136,19 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("apostrophe") << "l&#39;uso" << "l'uso";
-        QTest::newRow("lt any case") << "&lt;&LT;&Lt;" << "<<<";
-        QTest::newRow("unicode escape any case") << "\\u003c\\U003C" << "<<";
-        QTest::newRow("other entities stay") << "&gt;&amp;&quot;" << "&gt;&amp;&quot;";
+        QTest::newRow("apostrophe") << "l&#39;uso"
+                                    << "l'uso";
+        QTest::newRow("lt any case") << "&lt;&LT;&Lt;"
+                                     << "<<<";
+        QTest::newRow("unicode escape any case") << "\\u003c\\U003C"
+                                                 << "<<";
+        QTest::newRow("other entities stay") << "&gt;&amp;&quot;"
+                                             << "&gt;&amp;&quot;";
         // The replacements run in order: "&#39;lt;" becomes "'lt;", never "<".
-        QTest::newRow("one pass each, in order") << "&&#39;lt;" << "&'lt;";
-        QTest::newRow("a replacement that forms the next pattern") << "&#39;&lt;" << "'<";
+        QTest::newRow("one pass each, in order") << "&&#39;lt;"
+                                                 << "&'lt;";
+        QTest::newRow("a replacement that forms the next pattern") << "&#39;&lt;"
+                                                                   << "'<";
     }
     void undoStoredEscapesInOrder()
     {
@@ -124,10 +161,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("unreserved stay") << "Az09-._~" << "Az09-._~";
-        QTest::newRow("apostrophe and blank") << "d'uso x" << "d%27uso%20x";
-        QTest::newRow("double quote") << "\"" << "%22";
-        QTest::newRow("reserved characters") << ":/?&=+%" << "%3A%2F%3F%26%3D%2B%25";
+        QTest::newRow("unreserved stay") << "Az09-._~"
+                                         << "Az09-._~";
+        QTest::newRow("apostrophe and blank") << "d'uso x"
+                                              << "d%27uso%20x";
+        QTest::newRow("double quote") << "\""
+                                      << "%22";
+        QTest::newRow("reserved characters") << ":/?&=+%"
+                                             << "%3A%2F%3F%26%3D%2B%25";
         QTest::newRow("UTF-8") << QStringLiteral("città") << "citt%C3%A0";
     }
     void encodingEscapesTheApostrophe()
@@ -135,6 +176,34 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, encoded);
         QCOMPARE(localisation::urlComponentEncode(text), encoded);
+    }
+
+    // The database is opened by a file address: characters that mean something in an address
+    // still name the folder.
+    void databaseUnderAnOddFolderName_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("query and fragment marks") << "Suite?mode=rw#1";
+        QTest::newRow("percent signs") << "100%25 %zz";
+        QTest::newRow("wildcards and brackets") << "Suite*[1]";
+        QTest::newRow("letters beyond ASCII and blanks") << "Süite Prö 製品";
+    }
+    void databaseUnderAnOddFolderName()
+    {
+        QFETCH(QString, folderName);
+        const QString folder = dir_.filePath(folderName);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(dbPath(), QDir(folder).filePath(QStringLiteral("language.sqlite"))));
+        AppPath = folder;
+        SiglaLingua = QStringLiteral("En");
+        ScriptedDialogs dialogs;
+        QCOMPARE(Scrivi(QStringLiteral("Lingua")), QStringLiteral("Language"));
+        QVERIFY(dialogs.messages.isEmpty());
+        // Only read: nothing is written beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"language.sqlite"});
+        SiglaLingua.clear();
+        QVERIFY(QDir(folder).removeRecursively());
     }
 
     void missingDatabaseReportedOnceAndNeverCreated()
@@ -184,7 +253,8 @@ private slots:
                                           testsupport::productLanguageSql()));
         AppPath = product.path();
         const QString sql = testsupport::productLanguageSql();
-        static const QRegularExpression insert(QStringLiteral("VALUES \\('(\\w*)', '((?:[^']|'')*)', '((?:[^']|'')*)'\\)"));
+        static const QRegularExpression insert(
+            QStringLiteral("VALUES \\('(\\w*)', '((?:[^']|'')*)', '((?:[^']|'')*)'\\)"));
         int rows = 0;
         for (auto it = insert.globalMatch(sql); it.hasNext(); ++rows) {
             const QRegularExpressionMatch m = it.next();
@@ -192,7 +262,8 @@ private slots:
             const QString source = QUrl::fromPercentEncoding(encoded.toLatin1());
             QCOMPARE(localisation::urlComponentEncode(source), encoded);
             SiglaLingua = m.captured(1);
-            QCOMPARE(Scrivi(source), localisation::undoStoredEscapes(m.captured(3).replace(QLatin1String("''"), QLatin1String("'"))));
+            QCOMPARE(Scrivi(source),
+                     localisation::undoStoredEscapes(m.captured(3).replace(QLatin1String("''"), QLatin1String("'"))));
         }
         QVERIFY(rows > 10);
     }
