@@ -9,6 +9,7 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+const QLatin1String kSuccessWords("is Ok");
 constexpr int kReasonLines = 4;
 constexpr int kReasonWidth = 120;
 
@@ -33,8 +34,9 @@ ExtractorCommand extractorCommand(const QString &sevenZa, const QString &package
 {
     ExtractorCommand command;
     command.program = sevenZa;
-    command.arguments =
-        QStringList{QStringLiteral("x"), package, QStringLiteral("-o") + outputFolder, QStringLiteral("-aoa")};
+    command.arguments = QStringList{QStringLiteral("x"), QStringLiteral("-spd"), package, QStringLiteral("-o."),
+                                    QStringLiteral("-aoa")};
+    command.workingDirectory = outputFolder;
     command.text = quoted(sevenZa) + QStringLiteral(" x ") + quoted(package) + QStringLiteral(" -o") +
                    quoted(outputFolder) + QStringLiteral(" -aoa");
     return command;
@@ -42,7 +44,12 @@ ExtractorCommand extractorCommand(const QString &sevenZa, const QString &package
 
 bool extractionSucceeded(const QString &runOutput, const ExtractorEnd &end)
 {
-    return end.exitedNormally && end.exitCode == 0 && runOutput.contains(QLatin1String("is Ok"), Qt::CaseInsensitive);
+    return end.exitedNormally && end.exitCode == 0 && runOutput.contains(kSuccessWords, Qt::CaseInsensitive);
+}
+
+bool extractionSucceeded(const RunLog &log, const ExtractorEnd &end)
+{
+    return end.exitedNormally && end.exitCode == 0 && log.currentRunSaysOk();
 }
 
 QString extractorErrorSummary(const QString &runOutput, const ExtractorEnd &end, const QString &startError)
@@ -94,23 +101,80 @@ QString failureText(const QString &message, const QString &reason)
 
 void RunLog::beginCommand(const QString &commandText)
 {
-    text_ += commandText + QStringLiteral("\r\n\r\n");
-    runStart_ = text_.size();
+    append(commandText + QStringLiteral("\r\n\r\n"));
+    beginRetry();
 }
 
 void RunLog::beginRetry()
 {
-    runStart_ = text_.size();
+    runStart_ = written_;
+    runSaysOk_ = false;
+    runLastChars_.clear();
 }
 
 void RunLog::appendOutput(const QString &output)
 {
-    text_ += output;
+    if (!runSaysOk_) {
+        // The words may arrive split between two pieces of output.
+        const QString joined = runLastChars_ + output;
+        runSaysOk_ = joined.contains(kSuccessWords, Qt::CaseInsensitive);
+        runLastChars_ = joined.right(kSuccessWords.size() - 1);
+    }
+    append(output);
+}
+
+void RunLog::append(const QString &text)
+{
+    written_ += text.size();
+    qsizetype taken = 0;
+    if (head_.size() < kKeptChars) {
+        taken = qMin(kKeptChars - head_.size(), text.size());
+        head_ += text.left(taken);
+    }
+    tail_ += QStringView(text).mid(taken);
+    // Trimmed only once it is twice as long as kept, so each character is moved at most once more.
+    if (tail_.size() > 2 * kKeptChars)
+        tail_ = tail_.right(kKeptChars);
+}
+
+QString RunLog::shownTail() const
+{
+    return tail_.size() > kKeptChars ? tail_.right(kKeptChars) : tail_;
+}
+
+qsizetype RunLog::leftOut() const
+{
+    return written_ - head_.size() - qMin(tail_.size(), kKeptChars);
+}
+
+QString RunLog::gapLine(qsizetype count) const
+{
+    return QStringLiteral("\r\n[... %1 characters left out ...]\r\n").arg(count);
+}
+
+QString RunLog::text() const
+{
+    const qsizetype gap = leftOut();
+    return gap > 0 ? head_ + gapLine(gap) + shownTail() : head_ + shownTail();
 }
 
 QString RunLog::currentRunOutput() const
 {
-    return text_.mid(runStart_);
+    const QString tail = shownTail();
+    const qsizetype tailStart = written_ - tail.size(); // where the shown tail starts
+    if (runStart_ >= tailStart)
+        return tail.mid(runStart_ - tailStart);
+    QString output;
+    qsizetype keptFrom = tailStart; // the run's characters up to here are in the head or left out
+    if (runStart_ < head_.size()) {
+        output = head_.mid(runStart_);
+        keptFrom = head_.size();
+    } else {
+        keptFrom = runStart_;
+    }
+    if (tailStart > keptFrom)
+        output += gapLine(tailStart - keptFrom);
+    return output + tail;
 }
 
 } // namespace installer

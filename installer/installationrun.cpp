@@ -2,6 +2,7 @@
 
 #include "installationlock.h"
 #include "pathext.h"
+#include "platform.h"
 #include "wait.h"
 
 #include <QDir>
@@ -10,6 +11,13 @@
 #include <QProcess>
 
 namespace installer {
+
+QString replacedPackageReason(const QString &packageName)
+{
+    return QStringLiteral("The package %1 holds a file of its own name, which replaced it during the extraction; "
+                          "what now lies under that name was not deleted.")
+        .arg(packageName);
+}
 
 InstallationRun::InstallationRun(QProcess &extractor, RunLog &log, QObject *parent)
     : QObject(parent), extractor_(extractor), log_(log)
@@ -56,6 +64,9 @@ InstallationEnd InstallationRun::run(const QString &folderPath, const Installati
 
         const ExtractorCommand command = extractorCommand(sevenZaOnCommandLine, package.commandLinePath, outputFolder);
         log_.beginCommand(command.text);
+        // The package as it is before 7za runs: a package that holds a file of its own name
+        // replaces itself, and what then lies under its name is no package that was installed.
+        platform::FileIdentity before = platform::fileIdentity(package.absolutePath);
         ExtractorEnd end = runExtractor(command);
         // Told to quit while 7za works: its verdict will never come, and the package stays.
         if (wait::applicationQuitting())
@@ -63,12 +74,17 @@ InstallationEnd InstallationRun::run(const QString &folderPath, const Installati
         if (hooks.extractorRan)
             hooks.extractorRan(command.text);
 
-        while (!extractionSucceeded(log_.currentRunOutput(), end)) {
+        for (;;) {
+            const bool replaced = platform::fileIdentity(package.absolutePath) != before;
+            if (extractionSucceeded(log_, end) && !replaced)
+                break;
             // What 7za said (a full disk, a read-only folder, a damaged package) goes with the question.
-            const QString reason = extractorErrorSummary(log_.currentRunOutput(), end, startError_);
+            const QString reason = replaced ? replacedPackageReason(package.name)
+                                            : extractorErrorSummary(log_.currentRunOutput(), end, startError_);
             if (!hooks.retryAfterFailure || !hooks.retryAfterFailure(reason))
                 return InstallationEnd::GaveUp; // the failed package and those after it stay
             log_.beginRetry();
+            before = platform::fileIdentity(package.absolutePath);
             end = runExtractor(command);
             if (wait::applicationQuitting())
                 return InstallationEnd::Quitting;
@@ -76,7 +92,8 @@ InstallationEnd InstallationRun::run(const QString &folderPath, const Installati
 
         if (hooks.packageInstalled)
             hooks.packageInstalled();
-        // Only now that 7za reported success is the package deleted.
+        // Only now that 7za reported success, and the file is still the package it ran on, is the
+        // package deleted.
         if (QFileInfo::exists(package.absolutePath) || QFileInfo(package.absolutePath).isSymLink())
             QFile::remove(package.absolutePath);
     }
@@ -92,6 +109,7 @@ ExtractorEnd InstallationRun::runExtractor(const ExtractorCommand &command)
     lastEnd_ = ExtractorEnd{};
     startError_.clear();
     ended_ = false;
+    extractor_.setWorkingDirectory(command.workingDirectory);
     extractor_.start(command.program, command.arguments);
     // Sleeps in the event loop until 7za writes or ends; the window's animation goes on meanwhile.
     wait::Until()

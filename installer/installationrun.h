@@ -35,6 +35,9 @@ enum class InstallationEnd {
     Quitting,       // the program was told to quit while 7za worked
 };
 
+// Why a package counts as failed although 7za reported success: it held a file of its own name.
+QString replacedPackageReason(const QString &packageName);
+
 // Runs the installation in `folder` with `extractor` (its output merged, no input), writing every
 // command and all output into `log`.
 class InstallationRun : public QObject {

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "install7z.h"
 #include "installationlock.h"
+#include "installationrun.h"
 #include "listlabel.h"
 #include "localisation.h"
 #include "pathext.h"
@@ -55,6 +56,7 @@ public:
 struct Start {
     QString program;
     QStringList arguments;
+    QString workingDirectory;
     QString titolo;
     QString copia;
     QString status;
@@ -123,6 +125,7 @@ class TestInstall7z : public QObject {
         connect(w->ShellORN, &QProcess::started, w, [this, w] {
             starts_ << Start{w->ShellORN->program(),
                              w->ShellORN->arguments(),
+                             w->ShellORN->workingDirectory(),
                              w->Titolo->text(),
                              w->CopiaXT1->text(),
                              w->StaticText1->text(),
@@ -317,7 +320,8 @@ private slots:
             const Start &start = starts_.at(j - 1);
             QCOMPARE(window_->ListBox1->item(j - 1)->text(), names.at(j - 1));
             QCOMPARE(start.program, pathEXT(at(QStringLiteral("7za"))));
-            QCOMPARE(start.arguments, (QStringList{"x", packagePaths[j - 1], "-o" + pathEXT(inst_), "-aoa"}));
+            QCOMPARE(start.arguments, (QStringList{"x", "-spd", packagePaths[j - 1], "-o.", "-aoa"}));
+            QCOMPARE(start.workingDirectory, pathEXT(inst_));
             QCOMPARE(start.titolo, QStringLiteral("Installing Module...%1/3").arg(j));
             QCOMPARE(start.status, QStringLiteral("Decompress file n. %1...").arg(j));
             QCOMPARE(start.row, j - 1);
@@ -389,7 +393,7 @@ private slots:
         QCOMPARE(animating, (QList<bool>{false, false}));
         // a once, b twice with the same command, c never.
         QCOMPARE(starts_.size(), 3);
-        QCOMPARE(starts_.at(1).arguments.at(1), pathEXT(at(QStringLiteral("KR8_b.7z"))));
+        QCOMPARE(starts_.at(1).arguments.at(2), pathEXT(at(QStringLiteral("KR8_b.7z"))));
         QCOMPARE(starts_.at(2).program, starts_.at(1).program);
         QCOMPARE(starts_.at(2).arguments, starts_.at(1).arguments);
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
@@ -534,6 +538,62 @@ private slots:
         QCOMPARE(readFile(at(QStringLiteral("a.txt"))), QByteArray("A"));
         installer::InstallationLock after(inst_);
         QVERIFY(after.take());
+    }
+
+    // The package replaces itself with the file of its own name while 7za extracts it: 7za reports
+    // success, but what then lies under the package's name was never installed and must not go.
+    void packageHoldingItsOwnNameFails()
+    {
+        layOut(QStringLiteral("Inst"));
+        package(QStringLiteral("KR8_a.7z"), {{"a.txt", "A"}});
+        package(QStringLiteral("KR8_self.7z"), {{"KR8_self.7z", "a file, no package"}, {"self.txt", "S"}});
+        package(QStringLiteral("KR8_z.7z"), {{"z.txt", "Z"}});
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(exitCode_, 1);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY2(dialogs.questions.constFirst().startsWith("Attenzione|" + kErrorText + "\n\n" +
+                                                           installer::replacedPackageReason("KR8_self.7z")),
+                 qPrintable(dialogs.questions.constFirst()));
+        QCOMPARE(readFile(at(QStringLiteral("KR8_self.7z"))), QByteArray("a file, no package"));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("KR8_a.7z"))));
+        QCOMPARE(readFile(at(QStringLiteral("a.txt"))), QByteArray("A"));
+        // The packages after it stay for a later run.
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("KR8_z.7z"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("z.txt"))));
+    }
+
+    // An extractor that writes without end (here 64 MiB, then its verdict): the log and the
+    // clipboard keep its beginning and its end, a few megabytes, and the verdict still counts.
+    void endlessExtractorOutputIsBounded()
+    {
+        layOut(QStringLiteral("Inst"), false);
+        QVERIFY(writeFile(at(QStringLiteral("7za")), "#!/bin/sh\n"
+                                                     "echo \"7-Zip start of the output\"\n"
+                                                     "head -c 67108864 /dev/zero | tr '\\0' 'x'\n"
+                                                     "echo\n"
+                                                     "echo \"Everything is Ok\"\n"));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("7za")),
+                                      QFile::permissions(at(QStringLiteral("7za"))) | QFileDevice::ExeOwner));
+        QVERIFY(writeFile(at(QStringLiteral("KR8_a.7z")), "taken for a package"));
+        testsupport::ScriptedDialogs dialogs;
+        install();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(exitCode_, 0);
+        QVERIFY(dialogs.questions.isEmpty());
+        const QString log = window_->tutto.text();
+        const qsizetype bound = 2 * installer::RunLog::kKeptChars + 1000;
+        QVERIFY2(log.size() < bound, qPrintable(QString::number(log.size())));
+        QVERIFY(log.startsWith(QLatin1Char('"') + at(QStringLiteral("7za")) + QLatin1Char('"')));
+        QVERIFY(log.contains(QLatin1String("7-Zip start of the output")));
+        QVERIFY(log.contains(QLatin1String("characters left out")));
+        QVERIFY(log.endsWith(QLatin1String("xxx\nEverything is Ok\n")));
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        QVERIFY2(clipboard.size() < bound + 1000, qPrintable(QString::number(clipboard.size())));
+        QVERIFY(clipboard.endsWith(QLatin1String("Everything is Ok\n")));
     }
 
     void moduleListShowsTheNewestLines()

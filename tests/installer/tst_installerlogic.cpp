@@ -29,15 +29,21 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("caseIgnoredBelow"); // names below this folder ignore case
         QTest::addColumn<QString>("expected");
-        QTest::newRow("whole system ignores case")
-            << "/Applications/Print Tools/KR8_dm.7z" << "" << "/applications/print tools/kr8_dm.7z";
-        QTest::newRow("case-sensitive volume keeps case")
-            << "/Applications/Print Tools/KR8_dm.7z" << "-" << "/Applications/Print Tools/KR8_dm.7z";
-        QTest::newRow("stick mounted under a case-sensitive system")
-            << "/media/Ann/USBSTICK/Inst/KR8_dm.7z" << "/media/Ann/USBSTICK" << "/media/Ann/USBSTICK/inst/kr8_dm.7z";
-        QTest::newRow("quotes and backslashes survive")
-            << "/opt/My \"Q\" a\\b/x.7z" << "-" << "/opt/My \"Q\" a\\b/x.7z";
-        QTest::newRow("shell characters survive") << "/opt/$(X) `y` & Z" << "" << "/opt/$(x) `y` & z";
+        QTest::newRow("whole system ignores case") << "/Applications/Print Tools/KR8_dm.7z"
+                                                   << ""
+                                                   << "/applications/print tools/kr8_dm.7z";
+        QTest::newRow("case-sensitive volume keeps case") << "/Applications/Print Tools/KR8_dm.7z"
+                                                          << "-"
+                                                          << "/Applications/Print Tools/KR8_dm.7z";
+        QTest::newRow("stick mounted under a case-sensitive system") << "/media/Ann/USBSTICK/Inst/KR8_dm.7z"
+                                                                     << "/media/Ann/USBSTICK"
+                                                                     << "/media/Ann/USBSTICK/inst/kr8_dm.7z";
+        QTest::newRow("quotes and backslashes survive") << "/opt/My \"Q\" a\\b/x.7z"
+                                                        << "-"
+                                                        << "/opt/My \"Q\" a\\b/x.7z";
+        QTest::newRow("shell characters survive") << "/opt/$(X) `y` & Z"
+                                                  << ""
+                                                  << "/opt/$(x) `y` & z";
     }
     void pathForm()
     {
@@ -142,8 +148,9 @@ private slots:
                  QStringLiteral("\"/applications/print tools/7za\" x \"/applications/print tools/kr8_dm.7z\""
                                 " -o\"/applications/print tools\" -aoa"));
         QCOMPARE(command.program, QStringLiteral("/applications/print tools/7za"));
-        QCOMPARE(command.arguments,
-                 (QStringList{"x", "/applications/print tools/kr8_dm.7z", "-o/applications/print tools", "-aoa"}));
+        // 7za runs in the output folder and reads no wildcards in the package's path.
+        QCOMPARE(command.arguments, (QStringList{"x", "-spd", "/applications/print tools/kr8_dm.7z", "-o.", "-aoa"}));
+        QCOMPARE(command.workingDirectory, QStringLiteral("/applications/print tools"));
     }
 
     void successTest_data()
@@ -275,6 +282,60 @@ private slots:
         QCOMPARE(tutto.currentRunOutput(), QStringLiteral("Everything is Ok"));
         QCOMPARE(tutto.text(),
                  QStringLiteral("cmd one\r\n\r\npart Everything is Ok\ncmd two\r\n\r\nERROREverything is Ok"));
+    }
+
+    // 7za's output without end: the log keeps the first and the last kKeptChars characters.
+    void runLogIsBounded()
+    {
+        const qsizetype kept = 1024 * 1024; // RunLog::kKeptChars
+        RunLog tutto;
+        tutto.beginCommand(QStringLiteral("cmd one"));
+        const QString piece(64 * 1024, QLatin1Char('x'));
+        tutto.appendOutput(QStringLiteral("first words"));
+        for (int i = 0; i < 200; ++i) // 12.5 Mi characters
+            tutto.appendOutput(piece);
+        tutto.appendOutput(QStringLiteral("last words"));
+
+        const QString text = tutto.text();
+        QVERIFY2(text.size() <= 2 * kept + 100, qPrintable(QString::number(text.size())));
+        QVERIFY(text.startsWith(QStringLiteral("cmd one\r\n\r\nfirst words")));
+        QVERIFY(text.endsWith(QStringLiteral("xlast words")));
+        const QString run = tutto.currentRunOutput();
+        QVERIFY2(run.size() <= 2 * kept + 100, qPrintable(QString::number(run.size())));
+        QVERIFY(run.startsWith(QStringLiteral("first words")));
+        QVERIFY(run.endsWith(QStringLiteral("xlast words")));
+
+        // The next run's output is there whole, after the gap.
+        tutto.beginCommand(QStringLiteral("cmd two"));
+        tutto.appendOutput(QStringLiteral("ERROR: disk full"));
+        QCOMPARE(tutto.currentRunOutput(), QStringLiteral("ERROR: disk full"));
+        QVERIFY(tutto.text().endsWith(QStringLiteral("xlast wordscmd two\r\n\r\nERROR: disk full")));
+        QVERIFY(tutto.text().size() <= 2 * kept + 100);
+    }
+
+    void runLogCountsWhatItLeavesOut()
+    {
+        RunLog tutto;
+        tutto.beginCommand(QStringLiteral("cmd"));
+        // The verdict split between two pieces, in the middle of what is left out.
+        tutto.appendOutput(QString(2 * RunLog::kKeptChars, QLatin1Char('y')));
+        tutto.appendOutput(QStringLiteral("Everything is "));
+        tutto.appendOutput(QStringLiteral("Ok\n"));
+        tutto.appendOutput(QString(3 * RunLog::kKeptChars, QLatin1Char('y')));
+        QVERIFY(!tutto.currentRunOutput().contains(QLatin1String("is Ok")));
+        QVERIFY(tutto.currentRunSaysOk());
+        QVERIFY(extractionSucceeded(tutto, ExtractorEnd{true, 0}));
+        QVERIFY(!extractionSucceeded(tutto, ExtractorEnd{true, 2}));
+        QCOMPARE(tutto.written(), 7 + 17 + 5 * RunLog::kKeptChars); // "cmd\r\n\r\n", the verdict, the rest
+        QCOMPARE(tutto.leftOut(), tutto.written() - 2 * RunLog::kKeptChars);
+        QVERIFY(tutto.text().contains(QStringLiteral("[... %1 characters left out ...]").arg(tutto.leftOut())));
+
+        // A retry starts without the verdict of the run before.
+        tutto.beginRetry();
+        QVERIFY(!tutto.currentRunSaysOk());
+        tutto.appendOutput(QStringLiteral("ERROR: no"));
+        QVERIFY(!extractionSucceeded(tutto, ExtractorEnd{true, 0}));
+        QCOMPARE(tutto.currentRunOutput(), QStringLiteral("ERROR: no"));
     }
 
     void progressTexts()
