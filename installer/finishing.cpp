@@ -10,9 +10,17 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <filesystem>
+#include <system_error>
+
 namespace installer {
 
 namespace {
+
+std::filesystem::path nativePath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
 
 bool present(const QString &path)
 {
@@ -40,12 +48,23 @@ void replaceItem(const QString &destination)
         removeItem(destination);
 }
 
-// Qt copies single files only; branding items may be folders (localised resources).
+// Qt copies single files only; branding items may be folders (localised resources). A link is
+// copied as a link, with the same target text, and never followed: a link back to a folder above
+// would make the copy go round for ever. FIFOs, devices and sockets are no branding and are left out.
 bool copyItem(const QString &source, const QString &destination)
 {
     const QFileInfo item(source);
-    if (!item.isDir())
+    if (item.isSymLink()) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(nativePath(source), error);
+        if (!error)
+            std::filesystem::create_symlink(target, nativePath(destination), error);
+        return !error;
+    }
+    if (item.isFile())
         return QFile::copy(source, destination);
+    if (!item.isDir())
+        return false;
     if (!QDir().mkpath(destination))
         return false;
     bool all = true;
@@ -54,6 +73,28 @@ bool copyItem(const QString &source, const QString &destination)
     for (const QFileInfo &child : children)
         all = copyItem(child.absoluteFilePath(), QDir(destination).filePath(child.fileName())) && all;
     return all;
+}
+
+// A file, a folder or a link; a FIFO, a device or a socket is none, and what it replaces stays.
+bool isBrandingItem(const QFileInfo &item)
+{
+    return item.isSymLink() || item.isFile() || item.isDir();
+}
+
+// The path with links resolved, also for a name that does not exist yet (its folder's, then the name).
+QString resolved(const QString &path)
+{
+    const QFileInfo item(path);
+    const QString canonical = item.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(item.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(item.fileName());
+}
+
+bool liesIn(const QString &inner, const QString &outer)
+{
+    return !inner.isEmpty() && !outer.isEmpty() && (inner == outer || inner.startsWith(outer + QLatin1Char('/')));
 }
 
 bool isPlainName(const QString &name)
@@ -79,24 +120,42 @@ bool brandMainApplication(const QString &installationFolder)
     const QString bundle = mainApplicationBundle(installationFolder);
     if (!QFileInfo(branding).isDir() || !QFileInfo::exists(bundle))
         return false;
+    // Links may lead the branding folder, the bundle or the folders inside it elsewhere: the copy
+    // stays inside the installation, and never copies the bundle into itself or the branding folder
+    // into itself.
+    const QString installation = resolved(installationFolder);
+    const QString realBranding = resolved(branding);
+    const QString realBundle = resolved(bundle);
+    if (!liesIn(realBranding, installation) || !liesIn(realBundle, installation) || liesIn(realBranding, realBundle) ||
+        liesIn(realBundle, realBranding))
+        return false;
 
     const QDir contents(QDir(bundle).filePath(QStringLiteral("Contents")));
     const QDir resources(contents.filePath(QStringLiteral("Resources")));
+    // Where a folder inside the bundle leads elsewhere, nothing is put there.
+    const auto staysInBundle = [&](const QString &destination) {
+        const QString where = resolved(QFileInfo(destination).absolutePath());
+        return liesIn(where, realBundle) && !liesIn(where, realBranding);
+    };
     const QFileInfoList items = QDir(branding).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &item : items) {
+        if (!isBrandingItem(item))
+            continue;
         const QString name = item.fileName();
         const bool bundleType = name.toLower() == QLatin1String("pkginfo");
         const QString destination = bundleType ? contents.filePath(name) : resources.filePath(name);
+        if (!staysInBundle(destination))
+            continue;
         replaceItem(destination);
         copyItem(item.absoluteFilePath(), destination);
     }
 
     const QString icon = QDir(branding).filePath(QStringLiteral("App.icns"));
-    if (QFileInfo::exists(icon)) {
+    if (isBrandingItem(QFileInfo(icon))) {
         const QString topLevelIcon = QDir(bundle).filePath(QStringLiteral("App.icns"));
         replaceItem(topLevelIcon);
-        QFile::copy(icon, topLevelIcon);
+        copyItem(icon, topLevelIcon);
     }
     return true;
 }

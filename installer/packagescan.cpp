@@ -8,8 +8,9 @@ namespace installer {
 
 bool isPackage(const QFileInfo &entry)
 {
-    // isDir() follows links, so a link to a folder is a folder; a bundle is a folder too.
-    if (entry.isDir())
+    // Only a regular file, or a link to one, is a package. isFile() follows links, so a link to a
+    // folder is a folder; a bundle is a folder too. A FIFO or a device would hold 7za for ever.
+    if (!entry.isFile())
         return false;
     const QString name = entry.fileName();
     if (name.startsWith(QLatin1Char('.')) || !name.toLower().contains(QLatin1String(".7z")))

@@ -13,8 +13,9 @@ struct Package {
     QString name;            // file name with extension: the row of ListBox1 and the progress lines
 };
 
-// A package is a file (not a folder, not a bundle) whose lower-cased name contains ".7z" anywhere
-// and is longer than 5 characters. The folders above it do not count ("Backup.7z-old/readme.txt" is
+// A package is a regular file or a link to one (not a folder, not a bundle, not a FIFO, device or
+// socket, not a link that leads nowhere) whose lower-cased name contains ".7z" anywhere and is
+// longer than 5 characters. The folders above it do not count ("Backup.7z-old/readme.txt" is
 // no package), and neither does a name beginning with "." (the "._KR8_dm.7z" companion files that
 // copies through other file systems leave are no archives).
 bool isPackage(const QFileInfo &entry);

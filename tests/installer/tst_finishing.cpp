@@ -124,6 +124,103 @@ private slots:
         QCOMPARE(readFile(bundle() + QStringLiteral("/Contents/Resources/App.icns")), QByteArray("old icon"));
     }
 
+    // Links in the branding folder go into the bundle as links with the same target; none is
+    // followed, so a link to a folder elsewhere copies nothing of it. (A link back to a folder above,
+    // which made the copy go round without end, is a case of the test that runs install_zr.)
+    void linksAreCopiedAsLinks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target"); // "<root>" stands for the test's folder
+        QTest::newRow("to a folder outside the installation") << "docs"
+                                                              << "<root>/sentinel";
+        QTest::newRow("to a file beside it") << "icon-link.icns"
+                                             << "App.icns";
+        QTest::newRow("to nothing") << "gone"
+                                    << "<root>/nowhere";
+    }
+    void linksAreCopiedAsLinks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        target.replace(QLatin1String("<root>"), root_.path());
+        layOutBundle();
+        const QString sentinel = root_.filePath(QStringLiteral("sentinel"));
+        QVERIFY(writeFile(sentinel + QStringLiteral("/secret.txt"), "the user's"));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/App.icns")), "new icon"));
+        QVERIFY(QFile::link(target, at(QStringLiteral("main_inf/IconSC/") + name)));
+
+        QVERIFY(brandMainApplication(inst_));
+        const QString copy = bundle() + QStringLiteral("/Contents/Resources/") + name;
+        QVERIFY(QFileInfo(copy).isSymLink());
+        QCOMPARE(QFile::symLinkTarget(copy),
+                 QFileInfo(QDir(bundle() + QStringLiteral("/Contents/Resources")).filePath(target)).absoluteFilePath());
+        QCOMPARE(readFile(bundle() + QStringLiteral("/Contents/Resources/App.icns")), QByteArray("new icon"));
+        QCOMPARE(QDir(sentinel).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"secret.txt"});
+        QDir(sentinel).removeRecursively();
+    }
+
+    // Links that lead the branding, the bundle or a folder inside it elsewhere: nothing is written
+    // outside the installation, and nothing is copied into itself.
+    void brandingStaysInsideTheInstallation_data()
+    {
+        QTest::addColumn<QString>("link");   // made a link, relative to the installation
+        QTest::addColumn<QString>("target"); // "<root>" stands for the test's folder
+        QTest::addColumn<bool>("branded");
+        QTest::newRow("resources folder leads outside") << "main_inf/kr_interface.app/Contents/Resources"
+                                                        << "<root>/sentinel" << true;
+        QTest::newRow("contents folder leads outside") << "main_inf/kr_interface.app/Contents"
+                                                       << "<root>/sentinel" << true;
+        QTest::newRow("resources folder leads into the branding folder")
+            << "main_inf/kr_interface.app/Contents/Resources"
+            << "<inst>/main_inf/IconSC" << true;
+        QTest::newRow("branding folder lies outside") << "main_inf/IconSC"
+                                                      << "<root>/sentinel" << false;
+        QTest::newRow("bundle lies outside") << "main_inf/kr_interface.app"
+                                             << "<root>/sentinel" << false;
+        QTest::newRow("bundle lies inside the branding folder") << "main_inf/kr_interface.app"
+                                                                << "<inst>/main_inf/IconSC/app" << false;
+    }
+    void brandingStaysInsideTheInstallation()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, branded);
+        target.replace(QLatin1String("<root>"), root_.path()).replace(QLatin1String("<inst>"), inst_);
+        const QString sentinel = root_.filePath(QStringLiteral("sentinel"));
+        QVERIFY(writeFile(sentinel + QStringLiteral("/App.icns"), "the user's"));
+        QVERIFY(writeFile(sentinel + QStringLiteral("/PkgInfo"), "the user's"));
+        QVERIFY(writeFile(sentinel + QStringLiteral("/Contents/PkgInfo"), "the user's"));
+        QVERIFY(writeFile(sentinel + QStringLiteral("/Contents/Resources/App.icns"), "the user's"));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/app/Contents/PkgInfo")), "APPL????"));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/App.icns")), "new icon"));
+        QVERIFY(writeFile(at(QStringLiteral("main_inf/IconSC/PkgInfo")), "APPLKRIF"));
+        layOutBundle();
+        QVERIFY(QDir(at(link)).removeRecursively());
+        QVERIFY(QFile::link(target, at(link)));
+        const QStringList iconSC =
+            QDir(at(QStringLiteral("main_inf/IconSC"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        QCOMPARE(brandMainApplication(inst_), branded);
+        // The sentinel as it was.
+        QCOMPARE(QDir(sentinel).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"App.icns", "Contents", "PkgInfo"}));
+        QCOMPARE(readFile(sentinel + QStringLiteral("/App.icns")), QByteArray("the user's"));
+        QCOMPARE(readFile(sentinel + QStringLiteral("/PkgInfo")), QByteArray("the user's"));
+        QCOMPARE(readFile(sentinel + QStringLiteral("/Contents/PkgInfo")), QByteArray("the user's"));
+        QCOMPARE(readFile(sentinel + QStringLiteral("/Contents/Resources/App.icns")), QByteArray("the user's"));
+        QCOMPARE(
+            QDir(sentinel + QStringLiteral("/Contents/Resources")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"App.icns"});
+        // The branding folder only read, when it is one.
+        if (!link.endsWith(QLatin1String("IconSC"))) {
+            QCOMPARE(QDir(at(QStringLiteral("main_inf/IconSC"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     iconSC);
+            QCOMPARE(readFile(at(QStringLiteral("main_inf/IconSC/App.icns"))), QByteArray("new icon"));
+        }
+        QDir(sentinel).removeRecursively();
+    }
+
     void linkByTitle_data()
     {
         QTest::addColumn<QByteArray>("titleFile");
