@@ -1,6 +1,7 @@
 #include "copyrules.h"
 
 #include "packagescan.h"
+#include "platform.h"
 #include "variants.h"
 #include "versionfile.h"
 
@@ -106,9 +107,12 @@ CopyResult copyFolderInto(const QString &source, const QString &destination, Gua
 // file is removed.
 CopyResult copyFileContent(const QString &source, const QString &target)
 {
-    QFile from(source);
-    if (!from.open(QIODevice::ReadOnly))
-        return CopyError{source, from.errorString()};
+    // Only a regular file is read: a FIFO in the distribution would stop the copy for good, and a
+    // device may never end.
+    QFile from;
+    QString unreadable;
+    if (!platform::openRegularFile(from, source, &unreadable))
+        return CopyError{source, unreadable};
     QFile to(target);
     if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return CopyError{target, to.errorString()};

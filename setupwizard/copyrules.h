@@ -56,7 +56,7 @@ CopyResult copyFileInto(const QString &source, const QString &destination);
 // skipped together with everything inside it, and so is a folder that holds `destination` (a
 // destination inside the distribution must not copy itself forever). Stops at the first item that
 // cannot be read or written: a module missing from an installation that looks finished is worse
-// than a message.
+// than a message. A FIFO, device or socket is such an item (platform::openRegularFile).
 CopyResult CopyFileorFolderR(const QString &source, const QString &destination);
 
 // One entry at the top level of a copy into `target`: a file is always copied (whatever its name),

@@ -60,10 +60,14 @@ private slots:
     void initTestCase();
     void setupEndsWithTheProductInstalled();
     void reinstallKeepsTheUsersFiles();
+    void productNameWithWildcards();
 
 private:
-    // Runs the wizard on the distribution into `destination` until it quits; the window is left for
-    // the test to look at.
+    // A distribution in `dist`: install_zr, 7za, the databases, branding, a module package in
+    // "data" and one in the variant "kr_Test".
+    void makeDistribution(const QString &dist);
+    // Runs the wizard on the distribution into `destination` (the one it proposes when empty) until
+    // it quits; the window is left for the test to look at.
     void runSetup(Window1 &window, const QString &destination);
 
     QTemporaryDir root_;
@@ -78,7 +82,8 @@ void TestWizardRun::runSetup(Window1 &window, const QString &destination)
     window.Timer2_Action();
     window.RadioButton1[0]->click();
     window.RadioButton1[2]->click();
-    window.TextField1->setText(destination);
+    if (!destination.isEmpty())
+        window.TextField1->setText(destination);
     window.Tasti_MouseUp(0);
     QCOMPARE(window.Stepn, 1);
 
@@ -93,10 +98,8 @@ void TestWizardRun::initTestCase()
     qputenv("HOME", QFile::encodeName(root_.filePath("home")));
 }
 
-void TestWizardRun::setupEndsWithTheProductInstalled()
+void TestWizardRun::makeDistribution(const QString &dist)
 {
-    testsupport::ScriptedDialogs dialogs;
-    const QString dist = root_.filePath("dist");
     const QString data = dist + "/data";
     QVERIFY(copyTree(QStringLiteral(PROJECT_BINARY_DIR "/bin/install_zr.app"), data + "/install_zr.app"));
     QVERIFY(QFile::copy(QStringLiteral(SEVEN_ZA), data + "/7za"));
@@ -105,7 +108,7 @@ void TestWizardRun::setupEndsWithTheProductInstalled()
     writeFile(data + "/main_inf/IconSC/PkgInfo", "APPLTEST");
     writeFile(data + "/main_inf/IconSC/title.txt", "Test Product\n");
 
-    const QString staging = root_.filePath("staging");
+    const QString staging = dist + "-staging";
     writeFile(staging + "/dm/KR8_dm.ver", "Driver manager\n12/05/17 - Build: 143\n");
     writeFile(staging + "/dm/main_inf/kr_interface.app/Contents/PkgInfo", "APPL????");
     writeFile(staging + "/dm/main_inf/kr_interface.app/Contents/MacOS/kr_interface", "#!/bin/sh\n");
@@ -113,6 +116,16 @@ void TestWizardRun::setupEndsWithTheProductInstalled()
     QVERIFY(pack(staging + "/dm", data + "/KR8_dm.7z"));
     QVERIFY(pack(staging + "/test", data + "/kr_Test/KR8_test.7z"));
     writeFile(data + "/kr_Test/logo.png", QByteArray());
+    QVERIFY(QDir(staging).removeRecursively());
+}
+
+void TestWizardRun::setupEndsWithTheProductInstalled()
+{
+    testsupport::ScriptedDialogs dialogs;
+    const QString dist = root_.filePath("dist");
+    makeDistribution(dist);
+    if (QTest::currentTestFailed())
+        return;
 
     platform::setBundleFolderForTesting(dist);
     App app;
@@ -174,6 +187,37 @@ void TestWizardRun::reinstallKeepsTheUsersFiles()
     QVERIFY(!installed.exists(QStringLiteral("KR8_old.ver")));
     QCOMPARE(installed.entryList({"*.7z", "._*"}, QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(readFile(installed.filePath("KR8_dm.ver")), QByteArray("Driver manager\n12/05/17 - Build: 143\n"));
+    QCOMPARE(readFile(installed.filePath("main_inf/kr_interface.app/Contents/PkgInfo")), QByteArray("APPLTEST"));
+}
+
+// A product name from "defp.ini" with the characters 7za reads as wildcards: the wizard proposes
+// that folder, and the modules are installed inside it, not beside it.
+void TestWizardRun::productNameWithWildcards()
+{
+    testsupport::ScriptedDialogs dialogs;
+    const QString dist = root_.filePath("wildcard dist");
+    makeDistribution(dist);
+    if (QTest::currentTestFailed())
+        return;
+    writeFile(dist + "/defp.ini", "Suite*Pro?\n");
+    const QString applications = root_.filePath("home/Applications");
+
+    platform::setBundleFolderForTesting(dist);
+    App app;
+    Window1 window(app);
+    runSetup(window, QString());
+    platform::setBundleFolderForTesting(QString());
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Suite*Pro?"});
+    const QDir installed(applications + "/Suite*Pro?");
+    QCOMPARE(installed.entryList({"*.7z"}, QDir::Files), QStringList());
+    QCOMPARE(readFile(installed.filePath("KR8_dm.ver")), QByteArray("Driver manager\n12/05/17 - Build: 143\n"));
+    QCOMPARE(readFile(installed.filePath("KR8_test.ver")), QByteArray("Test engine\n01/01/19 - Build: 7\n"));
     QCOMPARE(readFile(installed.filePath("main_inf/kr_interface.app/Contents/PkgInfo")), QByteArray("APPLTEST"));
 }
 
