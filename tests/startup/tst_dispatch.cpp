@@ -7,10 +7,11 @@
 #include "install7z.h"
 #include "platform.h"
 #include "testsupport.h"
+#include "textfile.h"
 
 #include <QDir>
-#include <QHttpServer>
 #include <QFileInfo>
+#include <QHttpServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +32,8 @@ private slots:
     void initTestCase()
     {
         // The update manager asks its server as it opens: this one knows no module.
-        updateServer_.route(QStringLiteral("/UtilityASP/download/tundraQ7i/status.asp"), [] { return QStringLiteral("__"); });
+        updateServer_.route(QStringLiteral("/UtilityASP/download/tundraQ7i/status.asp"),
+                            [] { return QStringLiteral("__"); });
         const quint16 port = updateServer_.listen(QHostAddress::LocalHost, 0);
         QVERIFY(port != 0);
         qputenv("INSTALL_ZR_UPDATE_HOST", "127.0.0.1:" + QByteArray::number(port));
@@ -157,7 +159,8 @@ private slots:
         const bool root = ::geteuid() == 0;
         auto lock = [this, root](bool on) {
             if (root)
-                return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), dir_.path()}) == 0;
+                return QProcess::execute(QStringLiteral("chattr"),
+                                         {on ? QStringLiteral("+i") : QStringLiteral("-i"), dir_.path()}) == 0;
             return QFile::setPermissions(dir_.path(), on ? QFile::ReadOwner | QFile::ExeOwner
                                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
@@ -189,6 +192,23 @@ private slots:
         QCOMPARE(install->size(), QSize(656, 466));
         QCOMPARE(install->palette().color(QPalette::Window), QColor(71, 71, 71));
         QVERIFY(install->windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    void hugeMarkerIsReadOnlyAsFarAsItsFirstLine()
+    {
+        // 64 MiB without a line end: only a bounded prefix is read, and the marker still goes.
+        {
+            QFile marker(markerPath());
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'm');
+            for (int i = 0; i < 64; ++i)
+                QCOMPARE(marker.write(block), qint64(block.size()));
+        }
+        const dispatch::LaunchMarker taken = dispatch::takeLaunchMarker(dir_.path());
+        QVERIFY(taken.present);
+        QVERIFY(taken.problems.isEmpty());
+        QCOMPARE(taken.moduleName, QString(textfile::kLongestFirstLine, QLatin1Char('m')));
+        QVERIFY(!QFileInfo::exists(markerPath()));
     }
 
     void danglingLinkMarkerIsTakenAway()
