@@ -2,12 +2,7 @@
 # Installs what the build needs, builds, and starts the setup wizard on the demo distribution.
 # The product ends up in $HOME/Applications/<first line of defp.ini> ("Lumaro WPs" in the demo).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja
-ninja -C build
+source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 
 dist="$root/build/demo/dist"
 wizard="$dist/setupwizard.app/Contents/MacOS/setupwizard"

@@ -6,12 +6,7 @@
 # The installed product is the one the setup demo made ($HOME/Applications/Lumaro WPs) when it is
 # there; otherwise one is prepared in build/demo/installed from the demo distribution.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja
-ninja -C build
+source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 
 dist="$root/build/demo/dist"
 product="$HOME/Applications/Lumaro WPs"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demo need, from Debian's packages.
+# Installs everything the build, the tests and the demo need, from Debian's packages, and the extra
+# packages named as arguments (bench/run names the raw tools it compares with).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -8,6 +9,7 @@ packages=(
   libcpp-httplib-dev libsodium-dev
   p7zip-full nginx dpkg-dev
   xvfb xauth xdotool fonts-dejavu-core imagemagick
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
