@@ -50,6 +50,8 @@ private slots:
     {
         QFETCH(QString, role);
         QFETCH(SpecialKind, kind);
+        if (kind == SpecialKind::Device && !testsupport::canMakeDeviceNodes())
+            QSKIP("making a device node needs the right to");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QDir inst(dir.filePath(QStringLiteral("inst")));

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h>
+#endif
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -42,7 +46,18 @@ bool makeSocket(const QString &path)
     return bound;
 }
 
+bool makeNullDevice(const QString &path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
 } // namespace
+
+bool canMakeDeviceNodes()
+{
+    QTemporaryDir dir;
+    return dir.isValid() && makeNullDevice(dir.filePath(QStringLiteral("null")));
+}
 
 bool makeSpecialFile(const QString &path, SpecialKind kind, QStringList *fifos)
 {
@@ -53,7 +68,7 @@ bool makeSpecialFile(const QString &path, SpecialKind kind, QStringList *fifos)
     case SpecialKind::LinkToFifo:
         return makeFifo(path + QStringLiteral(".pipe"), fifos) && QFile::link(path + QStringLiteral(".pipe"), path);
     case SpecialKind::Device:
-        return QFile::link(QStringLiteral("/dev/null"), path);
+        return makeNullDevice(path + QStringLiteral(".dev")) && QFile::link(path + QStringLiteral(".dev"), path);
     case SpecialKind::Socket:
         // Kept short: a socket's path has a small limit.
         return makeSocket(path + QStringLiteral(".sock")) && QFile::link(path + QStringLiteral(".sock"), path);

@@ -15,12 +15,17 @@ namespace testsupport {
 enum class SpecialKind {
     Fifo,       // a named pipe: opening it to read waits until something writes
     LinkToFifo, // a symbolic link to a named pipe beside it (name + ".pipe")
-    Device,     // a symbolic link to the device /dev/null
+    Device,     // a symbolic link to a device node of the null device beside it (name + ".dev"), made
+                // here, never one of the system's: a program that wrote through the link would
+                // replace the node it leads to
     Socket,     // a symbolic link to a local socket beside it (name + ".sock"); open() refuses it
 };
 
 // Puts an item of that kind at `path` (its folder is created); the FIFOs made are added to `fifos`.
 bool makeSpecialFile(const QString &path, SpecialKind kind, QStringList *fifos);
+
+// Whether this process may make device nodes (root may, in most containers too).
+bool canMakeDeviceNodes();
 
 // Opens each FIFO from the other side once `seconds` have passed, again and again until it is
 // destroyed: a program blocked in opening one of them to read gets an empty file, one blocked in
