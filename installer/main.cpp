@@ -1,6 +1,5 @@
 #include "app.h"
 #include "globals.h"
-#include "platform.h"
 #include "quietinstall.h"
 #include "signature.h"
 #include "unattended.h"
@@ -24,9 +23,9 @@ int runUnattended(int argc, char *argv[])
     setup.installationFolder = globals::resolve(AppPath);
     setup.host = globals::updateServerHost();
     setup.publicKey = updater::trustedPublicKey();
-    // The packages are installed where the installation window installs them.
-    setup.install = [](const QString &, const std::function<void(const QString &)> &line) {
-        return installer::installQuietly(platform::bundleFolder(), line);
+    // The packages are installed where they were downloaded, the installation folder.
+    setup.install = [](const QString &folder, const std::function<void(const QString &)> &line) {
+        return installer::installQuietly(folder, line);
     };
     QTextStream out(stdout), err(stderr);
     const int exitCode = updater::runUnattendedUpdate(setup, out, err);

@@ -283,7 +283,10 @@ bool Gestione_driver::SituazioneAggiornamenti()
         const std::optional<updater::AvailableBuild> available = updater::parseStatusItem(items.at(k));
         if (available) {
             setFieldText(dataf[k], available->dateText);
-            setHiddenData(verf[k], updater::packageAddress(SitoOrncraft, available->packagePath));
+            // An item that names no package leaves the row without an address: nothing to fetch.
+            setHiddenData(verf[k], available->packagePath.isEmpty()
+                                       ? QString()
+                                       : updater::packageAddress(SitoOrncraft, available->packagePath));
             packageHashes_[k] = available->packageSha256;
             setFieldText(verf[k], available->buildText);
             applyVerdict(k, updater::verdictFor(vern[k]->text(), verf[k]->text(), datan[k]->text(),
@@ -446,7 +449,8 @@ void Gestione_driver::showProgress(qint64 received, qint64 total)
     const QString done = Scrivi(QStringLiteral("Download Progress:")) + QLatin1Char(' ') + QString::number(received);
     if (total > 0) {
         DownloadProgress->setRange(0, 100);
-        DownloadProgress->setValue(static_cast<int>(received * 100 / total));
+        // A compressed body may arrive longer than announced: the bar stays full.
+        DownloadProgress->setValue(static_cast<int>(qMin<qint64>(received * 100 / total, 100)));
         Label1->setText(done + QStringLiteral(" / ") + QString::number(total));
     } else {
         // No size announced: the bar shows that work goes on, the text what has arrived.

@@ -146,6 +146,7 @@ private:
     void buildCatalogue();
     void applyVerdict(int row, const updater::Verdict &verdict);
     void showProgress(qint64 received, qint64 total);
+    DownloadEnd catalogueDownload(const QString &address, const QString &target, QString *failure = nullptr);
     void showDownloadFailure(const QString &reason);
     void askAbort();
     void quitProgram(int exitCode);

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,10 +57,13 @@ void Gestione_driver::buildCatalogue()
     Label2 = caption(this, "Label2", QRect(-497, -145, 100, 20), QStringLiteral("Brand"));
     ComboBox1 = named<QComboBox>(this, "ComboBox1");
     ComboBox1->setGeometry(-502, -121, 224, 22);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     Label3 = caption(this, "Label3", QRect(-498, -48, 100, 20), QStringLiteral("Model"));
     ComboBox2 = named<QComboBox>(this, "ComboBox2");
     ComboBox2->setGeometry(-502, -25, 224, 22);
     ComboBox2->setEditable(true);
+    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
     // The media follow the model box only; every keystroke looks them up again.
     connect(ComboBox2, &QComboBox::editTextChanged, this, &Gestione_driver::ComboBox2_Change);
     Label4 = caption(this, "Label4", QRect(-512, 77, 63, 35), QStringLiteral("From internet"));
@@ -87,18 +91,21 @@ void Gestione_driver::PushButton1_Action()
     waitfine = false;
     QDir().mkpath(driverFolder());
     const QString listFile = QDir(driverFolder()).filePath(QStringLiteral("dr.ini"));
-    const DownloadEnd end = downloadfile(updater::driverListAddress(SitoOrncraft), listFile);
+    QString reason;
+    const DownloadEnd end = catalogueDownload(updater::driverListAddress(SitoOrncraft), listFile, &reason);
     if (end == DownloadEnd::Quit)
         return;
     if (end != DownloadEnd::Completed) {
         // The list that could not be fetched leaves the catalogue and the earlier "dr.ini" as they were.
-        const QString reason = download_->failureReason();
         DownloadProgress->hide();
         Label1->hide();
         dialogs::message(Scrivi(QStringLiteral("The driver list could not be downloaded.")) + QLatin1Char(' ') +
                          reason);
         return;
     }
+    // The download hid them; the list is read with the bar showing how far it got.
+    DownloadProgress->show();
+    Label1->show();
 
     QFile file(listFile);
     const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -120,11 +127,14 @@ void Gestione_driver::PushButton1_Action()
 void Gestione_driver::load_marche(const QString &selection)
 {
     ComboBox1->clear();
+    int selected = -1;
     for (const auto &[brand, value] : driverDict1().entries()) {
         ComboBox1->addItem(value);
         if (value.toLower() == selection.toLower())
-            ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+            selected = ComboBox1->count() - 1;
     }
+    // Only the brand asked for is selected: a combo box would otherwise take its first row.
+    ComboBox1->setCurrentIndex(selected);
 }
 
 void Gestione_driver::ComboBox2_Change()
@@ -167,7 +177,10 @@ void Gestione_driver::PushButton2_Action()
         }
         const QString target = QDir(driverFolder()).filePath(path);
         QDir().mkpath(QFileInfo(target).absolutePath());
-        const DownloadEnd end = downloadfile(updater::driverAddress(SitoOrncraft, path), target);
+        // An earlier file of that name is no proof that this download worked.
+        if (QFileInfo(target).isFile() || QFileInfo(target).isSymLink())
+            QFile::remove(target);
+        const DownloadEnd end = catalogueDownload(updater::driverAddress(SitoOrncraft, path), target);
         if (end == DownloadEnd::Quit)
             return;
         if (end == DownloadEnd::Failed)
@@ -181,6 +194,22 @@ void Gestione_driver::PushButton2_Action()
         }
     }
     close();
+}
+
+Gestione_driver::DownloadEnd Gestione_driver::catalogueDownload(const QString &address, const QString &target,
+                                                                QString *failure)
+{
+    // A restart asked meanwhile fetches the file again; a failure keeps nothing of it.
+    DownloadEnd end;
+    do {
+        end = downloadfile(address, target);
+    } while (end == DownloadEnd::Restart);
+    if (end == DownloadEnd::Failed) {
+        if (failure)
+            *failure = download_->failureReason();
+        download_->cancel();
+    }
+    return end;
 }
 
 void Gestione_driver::PushButton4_Action()

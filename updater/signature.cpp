@@ -85,9 +85,9 @@ bool statusReplyTrusted(const QByteArray &publicKey, const QString &moduleList, 
 
 QByteArray trustedPublicKey()
 {
-    const QByteArray configured = qEnvironmentVariableIsSet("INSTALL_ZR_UPDATE_PUBLIC_KEY")
-                                      ? qgetenv("INSTALL_ZR_UPDATE_PUBLIC_KEY")
-                                      : QByteArray(UPDATE_PUBLIC_KEY);
+    // An empty override is no override, as for the host: a build that trusts a key keeps it.
+    const QByteArray override = qgetenv("INSTALL_ZR_UPDATE_PUBLIC_KEY").trimmed();
+    const QByteArray configured = override.isEmpty() ? QByteArray(UPDATE_PUBLIC_KEY) : override;
     if (configured.trimmed().isEmpty())
         return QByteArray();
     // A configured key that is no key trusts nothing rather than everything.

@@ -46,7 +46,7 @@ bool statusReplyTrusted(const QByteArray &publicKey, const QString &moduleList, 
                         const QByteArray &body, const QByteArray &signatureHeader);
 
 // The update server's public key install_zr trusts: the build's value (UPDATE_PUBLIC_KEY) unless
-// INSTALL_ZR_UPDATE_PUBLIC_KEY is set. Empty when none is configured: replies are then taken
+// INSTALL_ZR_UPDATE_PUBLIC_KEY is set to another. Empty when none is configured: replies are then taken
 // unsigned, as from a server that signs nothing.
 QByteArray trustedPublicKey();
 

@@ -15,10 +15,12 @@ StatusResult requestStatus(QNetworkAccessManager &client, const QString &host, c
     applyStoredProxy(client);
     const QString dateText = dateValue(date);
     const FetchedText fetched = fetchText(client, QUrl(statusAddress(host, moduleList, dateText)), kStatusTimeoutMs);
-    if (fetched.received && !statusReplyTrusted(publicKey, moduleList, dateText, fetched.body, fetched.signature))
-        return StatusResult{StatusResult::Outcome::NotVerified, QString()};
+    // A page that is no answer at all (a captive portal's, a proxy's) asks for a proxy like a
+    // failed request; an answer counts only with its signature.
     if (!fetched.received || !isStatusAnswer(fetched.text))
         return StatusResult{StatusResult::Outcome::NoAnswer, QString()};
+    if (!statusReplyTrusted(publicKey, moduleList, dateText, fetched.body, fetched.signature))
+        return StatusResult{StatusResult::Outcome::NotVerified, QString()};
     return StatusResult{StatusResult::Outcome::Answer, fetched.text};
 }
 

@@ -16,14 +16,14 @@ struct StatusResult {
     enum class Outcome {
         Answer,      // a reply with at least one item
         NoAnswer,    // unreachable, timed out, an error status, or no "__": ask for a proxy
-        NotVerified, // a reply the trusted key did not sign for this request
+        NotVerified, // an answer the trusted key did not sign for this request
     };
     Outcome outcome = Outcome::NoAnswer;
     QString reply;
 };
 
-// Asks `host` for the modules of `moduleList` on `date`. With a trusted `publicKey`, every reply
-// that arrives must carry a valid signature, answer or not.
+// Asks `host` for the modules of `moduleList` on `date`. With a trusted `publicKey`, an answer must
+// carry a valid signature.
 StatusResult requestStatus(QNetworkAccessManager &client, const QString &host, const QString &moduleList,
                            const QDate &date, const QByteArray &publicKey);
 

@@ -143,7 +143,11 @@ int runUnattendedUpdate(const UnattendedSetup &setup, QTextStream &out, QTextStr
 
 bool asksForUnattended(const QStringList &arguments)
 {
-    return arguments.contains(QStringLiteral("--unattended"));
+    // The update without a window is asked for like the update manager, with "check".
+    bool check = false;
+    for (const QString &argument : arguments)
+        check = check || argument.contains(QLatin1String("check"), Qt::CaseInsensitive);
+    return check && arguments.contains(QStringLiteral("--unattended"));
 }
 
 bool asksForHelp(const QStringList &arguments)

@@ -811,6 +811,26 @@ private slots:
         qunsetenv("INSTALL_ZR_UPDATE_PUBLIC_KEY");
     }
 
+    void pageThatIsNoAnswerAsksForAProxyEvenWithAKey()
+    {
+        // A captive portal's page is no status reply: the user may need a proxy, and nothing of
+        // the page is used.
+        qputenv("INSTALL_ZR_UPDATE_PUBLIC_KEY", updater::generateKeyPair().publicKey.toBase64());
+        hook_ = [](HttpExchange &exchange) {
+            exchange.respond(200, "<html>Log in to the hotel network</html>");
+            return true;
+        };
+        auto window = makeWindow();
+        int asked = 0;
+        window->setProxyDialog([&] { ++asked; });
+        testsupport::ScriptedDialogs dialogs;
+        QVERIFY(!window->Open());
+        qunsetenv("INSTALL_ZR_UPDATE_PUBLIC_KEY");
+        QCOMPARE(asked, 1);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(exits_, QList<int>{1});
+    }
+
     void resumeAfterACutInTheWindow()
     {
         writeVersion("KR_a.ver", "01/01/26 - Build: 1");
@@ -885,8 +905,17 @@ private slots:
             return true;
         };
         auto window = makeWindow();
+        window->show();
         window->marcaInt = QStringLiteral("xacme");
+        bool barShownWhileReading = false;
+        connect(window->DownloadProgress, &QProgressBar::valueChanged, this, [&] {
+            barShownWhileReading = barShownWhileReading || (window->DownloadProgress->isVisible() &&
+                                                            window->Label1->text() == "Inizializze...");
+        });
+        // A file of an earlier download is no proof that this one worked.
+        QVERIFY(writeFile(QDir(inst()).filePath("temp/ACME/GONE.ZIP"), "an older driver"));
         window->PushButton1->click();
+        QVERIFY(barShownWhileReading);
         QVERIFY(QFileInfo(QDir(inst()).filePath("temp/dr.ini")).isFile());
         QCOMPARE(window->ComboBox1->count(), 2);
         QCOMPARE(window->ComboBox1->itemText(0), QStringLiteral("ACME"));
@@ -921,10 +950,48 @@ private slots:
         QVERIFY(QFileInfo(temp.filePath("XACME/BANNER.ZIP")).isFile());
         // The failed one leaves nothing under its name; the climbing one is never asked for.
         QVERIFY(!QFileInfo::exists(temp.filePath("ACME/GONE.ZIP")));
+        QCOMPARE(temp.entryList({"*.download"}, QDir::Files), QStringList());
         QVERIFY(!QFileInfo::exists(dir_->filePath("../outside.zip")));
         QVERIFY(window->Listbox1->topLevelItem(3)->text(1).startsWith("ESCAPE - "));
         QVERIFY(window->Listbox1->topLevelItem(4)->text(1).startsWith("GONE - "));
         QCOMPARE(exits_, QList<int>{0});
+    }
+
+    void catalogueSelectsOnlyTheBrandAskedFor()
+    {
+        hook_ = [](HttpExchange &exchange) {
+            exchange.respond(200, "Acme;T1;A;a.zip;d;1##Orbis;T1;B;b.zip;d;1");
+            return true;
+        };
+        auto window = makeWindow();
+        window->PushButton1->click();
+        QCOMPARE(window->ComboBox1->count(), 2);
+        QCOMPARE(window->ComboBox1->currentIndex(), -1);
+        // Return in the model box does not add the typed model as a row.
+        window->ComboBox2->setEditText("T1");
+        QTest::keyClick(window->ComboBox2, Qt::Key_Return);
+        QCOMPARE(window->ComboBox2->count(), 0);
+    }
+
+    void restartDuringTheDriverListFetch()
+    {
+        int asked = 0;
+        WatchingDialogs dialogs;
+        dialogs.yesNoAnswers = {true};
+        auto window = makeWindow();
+        hook_ = [&](HttpExchange &exchange) {
+            if (asked++ == 0) {
+                exchange.respondSlowly("Acme;T1;A;a.zip;d;1", 4, 10, 5, true);
+                QTimer::singleShot(200, window.get(), [&] { window->Canvas1_MouseUp(); });
+            } else {
+                exchange.respond(200, "Acme;T1;A;a.zip;d;1");
+            }
+            return true;
+        };
+        window->PushButton1->click();
+        QCOMPARE(asked, 2);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(window->ComboBox1->count(), 1);
     }
 
     void catalogueWithNothingTickedOnlyCloses()

@@ -141,6 +141,7 @@ private slots:
     {
         QVERIFY(updater::asksForUnattended({"/x/install_zr", "check", "--unattended"}));
         QVERIFY(!updater::asksForUnattended({"/x/install_zr", "check"}));
+        QVERIFY(!updater::asksForUnattended({"/x/install_zr", "--unattended"}));
         QVERIFY(updater::asksForHelp({"/x/install_zr", "--help"}));
         const QString text = updater::unattendedUsage();
         QVERIFY(text.contains("check --unattended"));
