@@ -1,5 +1,5 @@
 // The wizard's copy engine on its own, without the window and its pauses: every top-level entry of
-// SOURCE copied into DESTINATION as the copy run does it.
+// SOURCE copied into DESTINATION as the copy run does it, then the one flush of the destination.
 //   copy_tool SOURCE DESTINATION
 
 #include "copyrules.h"
@@ -26,6 +26,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(wizard::copyFailureMessage(*failed)));
             return 1;
         }
+    }
+    if (const wizard::CopyResult failed = wizard::syncDestination(arguments.at(2))) {
+        std::fprintf(stderr, "%s\n", qPrintable(wizard::copyFailureMessage(*failed)));
+        return 1;
     }
     return 0;
 }

@@ -16,7 +16,6 @@ namespace wizard {
 namespace {
 
 const QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-constexpr qint64 kCopyBlock = 1 << 20;
 
 std::filesystem::path nativePath(const QString &path)
 {
@@ -68,6 +67,7 @@ std::optional<QFileInfoList> entriesToCopy(const QString &folder, CopyError *err
 struct Guard {
     QString destination;
     QStringList enclosing;
+    const KeepGoing &keepGoing;
 };
 
 CopyResult copyFolderInto(const QString &source, const QString &destination, Guard &guard);
@@ -78,7 +78,7 @@ CopyResult copyEntryInto(const QFileInfo &entry, const QString &destination, Gua
         return std::nullopt;
     if (entry.isDir())
         return copyFolderInto(entry.absoluteFilePath(), destination, guard);
-    return copyFileInto(entry.absoluteFilePath(), destination);
+    return copyFileInto(entry.absoluteFilePath(), destination, guard.keepGoing);
 }
 
 CopyResult copyFolderInto(const QString &source, const QString &destination, Guard &guard)
@@ -100,46 +100,6 @@ CopyResult copyFolderInto(const QString &source, const QString &destination, Gua
     }
     guard.enclosing.removeLast();
     return std::nullopt;
-}
-
-// The bytes and permissions of `source` into the new file `target`, with the system's words for
-// whichever side fails (Qt's own copy reports a full disk as an unknown error). A partly written
-// file is removed.
-CopyResult copyFileContent(const QString &source, const QString &target)
-{
-    // Only a regular file is read: a FIFO in the distribution would stop the copy for good, and a
-    // device may never end.
-    QFile from;
-    QString unreadable;
-    if (!platform::openRegularFile(from, source, &unreadable))
-        return CopyError{source, unreadable};
-    QFile to(target);
-    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return CopyError{target, to.errorString()};
-    CopyResult failed;
-    for (;;) {
-        const QByteArray block = from.read(kCopyBlock);
-        if (block.isEmpty()) {
-            if (from.error() != QFileDevice::NoError)
-                failed = CopyError{source, from.errorString()};
-            break;
-        }
-        // A write that stops short is followed by one that says why.
-        for (qint64 done = 0; !failed && done < block.size();) {
-            const qint64 written = to.write(block.constData() + done, block.size() - done);
-            if (written <= 0)
-                failed = CopyError{target, to.errorString()};
-            done += written;
-        }
-        if (failed)
-            break;
-    }
-    if (!failed && !to.setPermissions(from.permissions()))
-        failed = CopyError{target, to.errorString()};
-    to.close();
-    if (failed)
-        to.remove();
-    return failed;
 }
 
 } // namespace
@@ -225,40 +185,55 @@ CopyResult makeFolder(const QString &path)
     return std::nullopt;
 }
 
-CopyResult copyFileInto(const QString &source, const QString &destination)
+CopyResult copyFileInto(const QString &source, const QString &destination, const KeepGoing &keepGoing)
 {
     const QString target = QDir(destination).filePath(QFileInfo(source).fileName());
-    const QFileInfo existing(target);
-    if (existing.exists() || existing.isSymLink()) {
-        // The file itself: deleting it first would lose it.
+    // Into a new folder nothing is in the way: one look at the name, without following a link.
+    std::error_code notThere;
+    if (std::filesystem::symlink_status(nativePath(target), notThere).type() != std::filesystem::file_type::not_found) {
+        const QFileInfo existing(target);
+        // The file itself: replacing it would copy it onto itself.
         if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
             return std::nullopt;
         // A folder of that name may hold the user's data: it is never given up for a file.
         if (existing.isDir() && !existing.isSymLink())
             return CopyError{target, QStringLiteral("A folder of this name is in the way")};
-        if (const std::error_code error = systemRemover()(target))
-            return CopyError{target, reasonOf(error)};
     }
-    return copyFileContent(source, target);
+    if (const std::optional<platform::FileCopyFailure> failed = platform::copyFile(source, target, keepGoing)) {
+        if (failed->reason.isEmpty())
+            return CopyError{target, QString(), true};
+        return CopyError{failed->atSource ? source : target, failed->reason};
+    }
+    if (keepGoing && !keepGoing())
+        return CopyError{target, QString(), true};
+    return std::nullopt;
 }
 
-CopyResult CopyFileorFolderR(const QString &source, const QString &destination)
+CopyResult CopyFileorFolderR(const QString &source, const QString &destination, const KeepGoing &keepGoing)
 {
     const QFileInfo entry(source);
     if (!entry.exists() && !entry.isSymLink())
         return std::nullopt;
     if (CopyResult failed = makeFolder(destination))
         return failed;
-    Guard guard{QFileInfo(destination).canonicalFilePath(), {}};
+    Guard guard{QFileInfo(destination).canonicalFilePath(), {}, keepGoing};
     return copyEntryInto(entry, destination, guard);
 }
 
-CopyResult copyTopLevelEntry(const QString &entry, const QString &target)
+CopyResult copyTopLevelEntry(const QString &entry, const QString &target, const KeepGoing &keepGoing)
 {
     const QFileInfo info(entry);
     if (info.isDir())
-        return CopyFileorFolderR(entry, target);
-    return copyFileInto(entry, target);
+        return CopyFileorFolderR(entry, target, keepGoing);
+    return copyFileInto(entry, target, keepGoing);
+}
+
+CopyResult syncDestination(const QString &destination)
+{
+    QString reason;
+    if (!platform::syncFileSystem(destination, &reason))
+        return CopyError{destination, reason};
+    return std::nullopt;
 }
 
 QStringList topLevelEntries(const QString &folder)

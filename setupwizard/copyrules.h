@@ -16,6 +16,7 @@ namespace wizard {
 struct CopyError {
     QString path;
     QString reason;
+    bool stopped = false; // the copy was told to stop (KeepGoing gave false); nothing failed
 };
 
 // Nothing when everything was copied or written.
@@ -43,13 +44,19 @@ bool isVariantName(const QString &name);
 // "._" companion file or the folder settings ".DS_Store". Such entries are never copied.
 bool isCopyLeftover(const QString &name);
 
+// Asked after each file a copy has put in place and between the blocks of a large file, so that a
+// window can run its events during a long copy; false stops the copy (the file in progress is not
+// left behind).
+using KeepGoing = std::function<bool()>;
+
 // Creates the folder with the folders above it; an error when it cannot be made.
 CopyResult makeFolder(const QString &path);
 
-// Copies the file `source` into the folder `destination`, replacing a same-named file there. A
-// same-named folder (it may hold the user's data) is never replaced: that is an error. A source
-// that already is the target stays as it is.
-CopyResult copyFileInto(const QString &source, const QString &destination);
+// Copies the file `source` into the folder `destination`, replacing a same-named file there in one
+// step once the copy is whole (platform::copyFile). A same-named folder (it may hold the user's
+// data) is never replaced: that is an error. A source that already is the target stays as it is.
+// Nothing is flushed to the disk: the run flushes the destination once (syncDestination).
+CopyResult copyFileInto(const QString &source, const QString &destination, const KeepGoing &keepGoing = {});
 
 // Copies one entry into `destination` without display: a folder becomes a same-named sub-folder
 // with all its content, a file is copied replacing a same-named one. An entry named "kr_..." is
@@ -57,11 +64,15 @@ CopyResult copyFileInto(const QString &source, const QString &destination);
 // destination inside the distribution must not copy itself forever). Stops at the first item that
 // cannot be read or written: a module missing from an installation that looks finished is worse
 // than a message. A FIFO, device or socket is such an item (platform::openRegularFile).
-CopyResult CopyFileorFolderR(const QString &source, const QString &destination);
+CopyResult CopyFileorFolderR(const QString &source, const QString &destination, const KeepGoing &keepGoing = {});
 
 // One entry at the top level of a copy into `target`: a file is always copied (whatever its name),
 // a folder goes through CopyFileorFolderR.
-CopyResult copyTopLevelEntry(const QString &entry, const QString &target);
+CopyResult copyTopLevelEntry(const QString &entry, const QString &target, const KeepGoing &keepGoing = {});
+
+// Flushes what the copies put into `destination` to the disk, once for all of them: after it, a
+// power cut loses nothing of the installation.
+CopyResult syncDestination(const QString &destination);
 
 // The entries directly in `folder`, by name, aliases resolved, without copy leftovers.
 QStringList topLevelEntries(const QString &folder);

@@ -109,6 +109,10 @@ public:
     // The copy run stops when the user quit or the application is closing for another reason.
     bool stopping() const;
 
+    // How often a long copy lets the window run its events (repaint, Cancel), in milliseconds of
+    // copying; 0: after every file and every block of a large file.
+    void setCopyEventInterval(int ms) { copyEventIntervalMs_ = ms; }
+
 signals:
     // The wizard is done; the program ends its event loop on this.
     void quitRequested();
@@ -132,4 +136,5 @@ private:
     bool opened_ = false;
     bool quitting_ = false;
     int exitCode_ = 0;
+    int copyEventIntervalMs_ = 20;
 };

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +87,10 @@ void Window1::Timer1_Action()
         return;
     if (!failed)
         failed = wizard::Scrivi_lingua(QDir(*destination).filePath(QStringLiteral("setlingas")), SiglaLingua);
+    // The files went in without a flush each; one flush of the destination puts them all on the
+    // disk before the installer starts.
+    if (!failed)
+        failed = wizard::syncDestination(*destination);
     if (failed) {
         stopOnFailure(wizard::copyFailureMessage(*failed));
         return;
@@ -117,15 +122,23 @@ wizard::CopyResult Window1::CopyFileorFolder(const QString &source, const QStrin
         return wizard::copyFileInto(source, destination);
     if (wizard::CopyResult failed = wizard::makeFolder(destination))
         return failed;
-    // The entries are listed again on each pass: the count is what the folder holds now.
-    for (int i = 1;; ++i) {
-        const QStringList entries = wizard::topLevelEntries(source);
-        if (i > entries.size())
-            break;
-        const QString entry = entries.at(i - 1);
+    // Between the files of an entry, and the blocks of a large one, the window runs its events
+    // every few milliseconds: it repaints, and Cancel stops the copy there.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const wizard::KeepGoing keepGoing = [this, &sinceEvents] {
+        if (sinceEvents.elapsed() >= copyEventIntervalMs_) {
+            wait::processPendingEvents();
+            sinceEvents.restart();
+        }
+        return !stopping();
+    };
+    // Listed once: the entries the folder holds as the copy starts.
+    const QStringList entries = wizard::topLevelEntries(source);
+    for (int i = 1; i <= entries.size(); ++i) {
+        const QString &entry = entries.at(i - 1);
         const QString name = QFileInfo(entry).fileName();
         progressPIC->setBackdrop(drawnProgressBar(i, entries.size()));
-        progressPIC->repaint();
         copiaX->setText(Scrivi(QStringLiteral("Copia File:")) + QLatin1Char(' ') + name);
         wait::runEventLoopFor(0);
         wait::runEventLoopFor(kPauseAfterEntryMs);
@@ -134,8 +147,9 @@ wizard::CopyResult Window1::CopyFileorFolder(const QString &source, const QStrin
             return std::nullopt; // Cancel during the copy: what is copied stays, nothing more is done
         if (wizard::isModulePackage(name))
             CopiaXT->setText(CopiaXT->text() + wizard::moduleLine(name));
-        if (wizard::CopyResult failed = wizard::copyTopLevelEntry(entry, destination))
-            return failed;
+        sinceEvents.restart();
+        if (wizard::CopyResult failed = wizard::copyTopLevelEntry(entry, destination, keepGoing))
+            return failed->stopped ? std::nullopt : failed;
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QFile;
 
@@ -80,5 +81,36 @@ FileIdentity fileIdentity(const QString &path);
 // file, a symbolic link, a FIFO) is replaced itself, never written through; a folder of that name
 // stays and the write fails. False, with the reason, when nothing was replaced.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
+// Copying files of the distribution into the destination.
+
+// Why a file copy stopped: which side failed, and the system's words. An empty reason: the copy was
+// stopped between two blocks.
+struct FileCopyFailure {
+    bool atSource = false; // reading the source; otherwise making or writing the target
+    QString reason;
+};
+
+// Asked between two blocks of a large file; false stops the copy.
+using BetweenBlocks = std::function<bool()>;
+
+// Copies the regular file `source` to `target` with the source's permission bits; anything else at
+// `source` (a FIFO, a device, a socket) is refused as by openRegularFile. The kernel copies the
+// content where the system can, otherwise it is read and written in blocks. The new file is written
+// without a name, or under a temporary one in the target's folder, and takes the name `target` only
+// once it is whole: a half-written file never carries the name, and a failed or stopped copy leaves
+// nothing behind. A file or link that had the name is replaced in that one step; a folder stays and
+// the copy fails. Nothing is flushed to the disk here, so that many files cost one flush of the
+// whole destination at the end (syncFileSystem).
+std::optional<FileCopyFailure> copyFile(const QString &source, const QString &target,
+                                        const BetweenBlocks &betweenBlocks = {});
+
+// The size of the blocks between which copyFile asks `betweenBlocks`.
+constexpr qint64 kCopyBlockBytes = qint64(8) << 20;
+
+// Writes everything the system holds in memory for the file system of `path` (an existing file or
+// folder) to the disk, and returns once it is there. False, with the reason, when the system
+// reports a failed write.
+bool syncFileSystem(const QString &path, QString *reason = nullptr);
 
 } // namespace platform

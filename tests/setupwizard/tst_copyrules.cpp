@@ -2,10 +2,12 @@
 #include "copyrules.h"
 #include "folderstates.h"
 #include "handoff.h"
+#include "platform.h"
 #include "progressbar.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -87,6 +89,12 @@ private slots:
     void linkBackUpTheTreeEnds();
     void fileCopiedOntoItselfStays();
     void fileNeverReplacesAFolder();
+    void largeFileTakesItsNameOnlyWhenWhole();
+    void stoppedCopyLeavesNothingBehind();
+    void stoppingBetweenFilesEndsTheCopy();
+    void replacedNameGetsTheNewFile_data();
+    void replacedNameGetsTheNewFile();
+    void destinationIsSyncedOnce();
     void destinationInsideData_data();
     void destinationInsideData();
 
@@ -205,6 +213,96 @@ void TestCopyRules::fileNeverReplacesAFolder()
     QCOMPARE(failed->path, root.filePath("dest/notes"));
     QCOMPARE(failed->reason, QStringLiteral("A folder of this name is in the way"));
     QCOMPARE(readFile(root.filePath("dest/notes/mine.txt")), QByteArray("the user's"));
+}
+
+void TestCopyRules::largeFileTakesItsNameOnlyWhenWhole()
+{
+    QTemporaryDir root;
+    QByteArray content(int(platform::kCopyBlockBytes * 5 / 2), '\0');
+    for (int i = 0; i < content.size(); i += 4096)
+        content[i] = char(i / 4096);
+    writeFile(root.filePath("src/module.bin"), content);
+    QDir().mkpath(root.filePath("dest"));
+    const QString target = root.filePath("dest/module.bin");
+    // Asked between the blocks of the file and once more after it: the name comes with the last.
+    QList<bool> namedWhenAsked;
+    const CopyResult failed = copyFileInto(root.filePath("src/module.bin"), root.filePath("dest"), [&] {
+        namedWhenAsked << QFileInfo::exists(target);
+        return true;
+    });
+    QVERIFY(!failed);
+    QCOMPARE(namedWhenAsked, (QList<bool>{false, false, true}));
+    QVERIFY(readFile(target) == content);
+}
+
+void TestCopyRules::stoppedCopyLeavesNothingBehind()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("src/module.bin"), QByteArray(int(platform::kCopyBlockBytes * 2), 'x'));
+    writeFile(root.filePath("dest/module.bin"), "the earlier module");
+    const CopyResult failed =
+        copyFileInto(root.filePath("src/module.bin"), root.filePath("dest"), [] { return false; });
+    QVERIFY(failed);
+    QVERIFY(failed->stopped);
+    // The earlier file stays whole, and no part of the new one is left in the folder.
+    QCOMPARE(readFile(root.filePath("dest/module.bin")), QByteArray("the earlier module"));
+    QCOMPARE(QDir(root.filePath("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"module.bin"});
+}
+
+void TestCopyRules::stoppingBetweenFilesEndsTheCopy()
+{
+    QTemporaryDir root;
+    const QString data = root.filePath("data");
+    makeData(data);
+    int asked = 0;
+    const CopyResult failed = CopyFileorFolderR(data + "/main_inf", root.filePath("dest"), [&] { return ++asked < 2; });
+    QVERIFY(failed);
+    QVERIFY(failed->stopped);
+    QCOMPARE(asked, 2);
+    // Two files went in, then the copy ended.
+    QStringList copied;
+    for (QDirIterator it(root.filePath("dest"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        copied << it.next();
+    QCOMPARE(copied.size(), 2);
+}
+
+void TestCopyRules::replacedNameGetsTheNewFile_data()
+{
+    QTest::addColumn<bool>("link"); // the name is a link to a file elsewhere, not a file
+    QTest::newRow("a file") << false;
+    QTest::newRow("a link") << true;
+}
+
+void TestCopyRules::replacedNameGetsTheNewFile()
+{
+    QFETCH(bool, link);
+    QTemporaryDir root;
+    writeFile(root.filePath("src/common.txt"), "new");
+    writeFile(root.filePath("elsewhere.txt"), "the user's");
+    QDir().mkpath(root.filePath("dest"));
+    if (link)
+        QVERIFY(QFile::link(root.filePath("elsewhere.txt"), root.filePath("dest/common.txt")));
+    else
+        writeFile(root.filePath("dest/common.txt"), "old");
+    QVERIFY(!copyFileInto(root.filePath("src/common.txt"), root.filePath("dest")));
+    QVERIFY(!QFileInfo(root.filePath("dest/common.txt")).isSymLink());
+    QCOMPARE(readFile(root.filePath("dest/common.txt")), QByteArray("new"));
+    QCOMPARE(readFile(root.filePath("elsewhere.txt")), QByteArray("the user's"));
+}
+
+void TestCopyRules::destinationIsSyncedOnce()
+{
+    QTemporaryDir root;
+    makeData(root.filePath("data"));
+    QVERIFY(!copyContent(root.filePath("data"), root.filePath("dest")));
+    QVERIFY(!syncDestination(root.filePath("dest")));
+    // A destination that is gone is reported with its path.
+    const CopyResult failed = syncDestination(root.filePath("gone"));
+    QVERIFY(failed);
+    QCOMPARE(failed->path, root.filePath("gone"));
+    QVERIFY(failed->reason.contains("No such file or directory"));
 }
 
 void TestCopyRules::destinationInsideData_data()

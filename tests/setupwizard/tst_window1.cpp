@@ -124,6 +124,8 @@ private slots:
     void exitCodeFollowsTheInstaller_data();
     void exitCodeFollowsTheInstaller();
     void moduleListShowsTheNewestLines();
+    void copyListsTheTopLevelOnce();
+    void windowRunsItsEventsDuringALongCopy();
 
 private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
@@ -763,6 +765,66 @@ void TestWindow1::moduleListShowsTheNewestLines()
     QVERIFY(shown.constLast().startsWith(QStringLiteral(" - Module......KR8_xxx")));
     QVERIFY(shown.constLast().endsWith(QChar(0x2026)));
     QVERIFY(metrics.horizontalAdvance(shown.constLast()) <= window.CopiaXT->width());
+}
+
+void TestWindow1::copyListsTheTopLevelOnce()
+{
+    Distribution dist;
+    dist.putInstaller("exit 0\n");
+    for (int i = 0; i < 3; ++i)
+        writeFile(dist.path(QStringLiteral("data/KR8_m%1.7z").arg(i)), "package");
+    App app;
+    auto window = openWindow(app);
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    const QString destination = dist.away("dest");
+    window->TextField1->setText(destination);
+    window->Tasti_MouseUp(0);
+    // A file that appears while the copy runs is not part of the listing it started from.
+    QTimer::singleShot(100, window.get(), [&dist] { writeFile(dist.path("data/KR8_late.7z"), "late"); });
+    window->Timer1_Action();
+
+    QVERIFY(dialogs_->messages.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(testsupport::readFile(destination + QStringLiteral("/KR8_m%1.7z").arg(i)), QByteArray("package"));
+    QCOMPARE(testsupport::readFile(destination + "/7za"), QByteArray("x"));
+    QVERIFY(QFileInfo(destination + "/install_zr.app/Contents/MacOS/install_zr").isExecutable());
+    QCOMPARE(testsupport::readFile(destination + "/logo.png"),
+             testsupport::readFile(dist.path("data/kr_Alpha/logo.png")));
+    QVERIFY(!QFileInfo::exists(destination + "/KR8_late.7z"));
+    QCOMPARE(window->CopiaXT->text(),
+             wizard::moduleLine("KR8_m0.7z") + wizard::moduleLine("KR8_m1.7z") + wizard::moduleLine("KR8_m2.7z"));
+}
+
+void TestWindow1::windowRunsItsEventsDuringALongCopy()
+{
+    Distribution dist;
+    dist.putInstaller("exit 0\n");
+    constexpr int kFiles = 20;
+    for (int i = 0; i < kFiles; ++i)
+        writeFile(dist.path(QStringLiteral("data/main_inf/modules/m%1.bin").arg(i)), "module");
+    App app;
+    auto window = openWindow(app);
+    window->setCopyEventInterval(0);
+    window->RadioButton1[0]->click();
+    window->RadioButton1[2]->click();
+    const QString destination = dist.away("dest");
+    window->TextField1->setText(destination);
+    window->Tasti_MouseUp(0);
+    // On each pass of the event loop: how many files of the one top-level entry "main_inf" are in.
+    QSet<int> seen;
+    QTimer pass;
+    pass.setInterval(0);
+    connect(&pass, &QTimer::timeout, window.get(),
+            [&] { seen << int(QDir(destination + "/main_inf/modules").entryList(QDir::Files).size()); });
+    pass.start();
+    window->Timer1_Action();
+    pass.stop();
+
+    QVERIFY(dialogs_->messages.isEmpty());
+    // The window ran its events while that entry was half copied, not only before and after it.
+    QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [](int n) { return n > 0 && n < kFiles; }));
+    QCOMPARE(QDir(destination + "/main_inf/modules").entryList(QDir::Files).size(), kFiles);
 }
 
 QTEST_MAIN(TestWindow1)
