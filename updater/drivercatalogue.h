@@ -31,6 +31,9 @@ private:
     QList<QPair<QString, QString>> entries_;
 };
 
+// The longest driver list taken: 100,000 records are some 7 MB.
+constexpr qint64 kLongestDriverList = 64 * 1024 * 1024;
+
 // One record of the driver list, all in upper case.
 struct DriverRecord {
     QString brand, model, media, path, date, size;

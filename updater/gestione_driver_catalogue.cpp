@@ -92,7 +92,11 @@ void Gestione_driver::PushButton1_Action()
     QDir().mkpath(driverFolder());
     const QString listFile = QDir(driverFolder()).filePath(QStringLiteral("dr.ini"));
     QString reason;
+    // A driver list is text, a few megabytes for the largest catalogue: a server that sends more
+    // fills neither the disk nor the memory.
+    download_->setSizeLimit(updater::kLongestDriverList);
     const DownloadEnd end = catalogueDownload(updater::driverListAddress(SitoOrncraft), listFile, &reason);
+    download_->setSizeLimit(-1);
     if (end == DownloadEnd::Quit)
         return;
     if (end != DownloadEnd::Completed) {
@@ -108,7 +112,8 @@ void Gestione_driver::PushButton1_Action()
     Label1->show();
 
     QFile file(listFile);
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    const QString text =
+        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(updater::kLongestDriverList)) : QString();
     catalogue_.clear();
     DownloadProgress->setMaximum(int(text.count(QLatin1String("##"))));
     Label1->setText(Scrivi(QStringLiteral("Inizializze...")));

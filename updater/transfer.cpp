@@ -220,6 +220,10 @@ void FileDownload::onReadyRead()
     const QByteArray chunk = reply_->readAll();
     if (!acceptReply())
         return;
+    if (sizeLimit_ >= 0 && offset_ + received_ + chunk.size() > sizeLimit_) {
+        fail(QStringLiteral("the server sent more than the %1 bytes it may").arg(sizeLimit_), false);
+        return;
+    }
     if (partial_.write(chunk) != chunk.size()) {
         fail(QStringLiteral("cannot write %1: %2")
                  .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));

@@ -53,6 +53,8 @@ public:
 
     // A transfer that receives nothing for this long has failed (30 s unless changed).
     void setStallTimeout(int ms) { stallMs_ = ms; }
+    // A body longer than this fails as it arrives (no limit unless set; applies to the next start).
+    void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
 
     // Starts from the beginning. `expectedSha256` (hex) is checked when the body is complete.
     void start(const QUrl &url, const QString &targetPath, const QByteArray &expectedSha256 = {});
@@ -100,6 +102,7 @@ private:
     QElapsedTimer lastProgress_;
     qint64 reported_ = -1; // the bytes the last progress report gave
     int stallMs_ = 30000;
+    qint64 sizeLimit_ = -1;
     qint64 offset_ = 0;   // bytes kept from earlier transfers of this body
     qint64 received_ = 0; // bytes of this transfer
     bool replyAccepted_ = false;

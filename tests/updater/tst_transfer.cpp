@@ -231,6 +231,18 @@ private slots:
         QVERIFY(!transfer.canResume(QUrl("http://" + http.hostAndPort() + "/p.7z"), target()));
     }
 
+    void bodyPastItsLimit()
+    {
+        RawHttpServer server;
+        server.setHandler([](HttpExchange &exchange) { exchange.respondSlowly(packageBytes(4000), 4, 5); });
+        QNetworkAccessManager client;
+        FileDownload transfer(client);
+        transfer.setSizeLimit(2500);
+        QCOMPARE(download(client, transfer, "http://" + server.hostAndPort() + "/dr.ini"), FileDownload::State::Failed);
+        QVERIFY2(transfer.failureReason().contains("2500"), qPrintable(transfer.failureReason()));
+        QVERIFY(!QFileInfo::exists(target()) && !QFileInfo::exists(partial()));
+    }
+
     void cancelLeavesNoFile()
     {
         RawHttpServer server;
