@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QProcess>
 #include <QTimer>
@@ -44,6 +45,9 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
 {
     setObjectName(QStringLiteral("Install7z"));
     setUpFixedWindow(this, QStringLiteral("Install"), QSize(656, 466), QColor(71, 71, 71));
+    // paintEvent covers the whole window with its colour and backdrop.
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     Titolo = label(this, "Titolo", QRect(120, 36, 416, 20), QStringLiteral("Install"));
     setTextSize(Titolo, 14, true);
@@ -77,13 +81,16 @@ Install7z::Install7z(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(Label2, QColor(200, 200, 200));
 
-    // Lie outside the visible area: they hold the run's state without being seen.
+    // Lie outside the visible area: they hold the run's state without being seen. Hidden as well,
+    // so that changing them lays nothing out and paints nothing.
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(-231, 150, 175, 166);
+    ListBox1->hide();
 
     StaticText1 = label(this, "StaticText1", QRect(-506, 49, 452, 20), QStringLiteral("senza titolo"));
     setTextSize(StaticText1, 0, true);
+    StaticText1->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -125,9 +132,20 @@ void Install7z::setQuitAction(std::function<void(int)> quit)
 
 void Install7z::paintEvent(QPaintEvent *event)
 {
-    QWidget::paintEvent(event);
+    // The window's colour with its backdrop on it, composed once: each repaint of a changed
+    // control then copies that part of one opaque picture.
+    if (backdrop_.isNull()) {
+        backdrop_ = QPixmap(size() * devicePixelRatioF());
+        backdrop_.setDevicePixelRatio(devicePixelRatioF());
+        backdrop_.fill(palette().color(QPalette::Window));
+        QPainter composing(&backdrop_);
+        composing.drawPixmap(0, 0, picture(QStringLiteral("backgrund.png")));
+    }
+    // Only the parts that changed: the animation, the bar and the list are small beside the window.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture(QStringLiteral("backgrund.png")));
+    for (const QRect &part : event->region())
+        painter.drawPixmap(part, backdrop_,
+                           QRectF(part.topLeft() * devicePixelRatioF(), part.size() * devicePixelRatioF()));
 }
 
 void Install7z::showEvent(QShowEvent *event)
@@ -149,10 +167,10 @@ void Install7z::Timer1_Action()
     hooks.message = [](const QString &text) { dialogs::message(text); };
     hooks.found = [this](const QList<installer::Package> &packages) {
         packageNames_.clear();
-        for (const installer::Package &package : packages) {
+        moduleText_.clear();
+        for (const installer::Package &package : packages)
             packageNames_ << package.name;
-            ListBox1->addItem(package.name);
-        }
+        ListBox1->addItems(packageNames_);
     };
     hooks.packageStarts = [this](int j, int n) { showProgress(j, n); };
     hooks.extractorRan = [this](const QString &commandText) {
@@ -194,11 +212,12 @@ void Install7z::Timer1_Action()
 
 void Install7z::showProgress(int j, int n)
 {
-    CopiaXT1->setText(installer::moduleList(packageNames_, j));
+    installer::advanceModuleList(moduleText_, packageNames_, j);
+    CopiaXT1->setText(moduleText_);
     Titolo->setText(installer::progressTitle(j, n));
 
+    // Painted by the pending events below, with the texts, in one pass over what changed.
     progressPIC->setBackdrop(drawnProgressBar(j, n));
-    progressPIC->repaint();
 
     wait::processPendingEvents();
     wait::runEventLoopFor(100);

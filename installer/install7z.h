@@ -4,6 +4,7 @@
 
 #include "extractor.h"
 
+#include <QPixmap>
 #include <QString>
 #include <QStringDecoder>
 #include <QWidget>
@@ -71,6 +72,8 @@ private:
     void quitProgram(int exitCode);
 
     QStringList packageNames_;
+    QString moduleText_; // what CopiaXT1 shows, kept here to be changed line by line
+    QPixmap backdrop_;   // the window's colour with "backgrund.png" on it
     installer::InstallationRun *run_;
     bool opened_ = false;
     std::function<void(int)> quit_;

@@ -9,6 +9,10 @@ namespace installer {
 // then "Installing Module..." + name of package j; every line ends with CR LF.
 QString moduleList(const QStringList &names, int j);
 
+// Turns `text`, the module list for package j - 1 (empty for j = 1), into the one for package j:
+// only the last line changes and one line is added, so a run of n packages costs n steps, not n².
+void advanceModuleList(QString &text, const QStringList &names, int j);
+
 // "Installing Module...j/n".
 QString progressTitle(int j, int n);
 

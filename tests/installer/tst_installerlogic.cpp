@@ -350,6 +350,21 @@ private slots:
         QCOMPARE(statusLine(3), QStringLiteral("Decompress file n. 3..."));
     }
 
+    void moduleListGrowsLineByLine()
+    {
+        // Two packages of one name, and a name that holds the text of a line.
+        const QStringList names{"KR8_dm.7z", "KR8_dm.7z", "Installing Module...x.7z", "Suite.7Z"};
+        QString text;
+        for (int j = 1; j <= names.size(); ++j) {
+            advanceModuleList(text, names, j);
+            QCOMPARE(text, moduleList(names, j));
+        }
+        // A list that is not the one of the package before is made anew.
+        text = QStringLiteral("something else\r\n");
+        advanceModuleList(text, names, 3);
+        QCOMPARE(text, moduleList(names, 3));
+    }
+
     void barWidth_data()
     {
         QTest::addColumn<int>("j");
