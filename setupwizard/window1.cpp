@@ -187,12 +187,12 @@ void Window1::buildSelectionPage(QWidget *page)
 void Window1::buildCopyPage(QWidget *page)
 {
     base2 = named<Canvas>(page, "base2");
-    base2->setBackdrop(picture(QStringLiteral("backgrund_download_corpo2.png")));
+    base2->setBackdropPicture(QStringLiteral("backgrund_download_corpo2.png"));
     place(base2, 0, 107, 896, 468);
     copiaX = label(base2, "copiaX", QStringLiteral("Copia File:"), 16);
     place(copiaX, 52, 127, 602, 36);
     progressPIC = named<Canvas>(base2, "progressPIC");
-    progressPIC->setBackdrop(picture(QStringLiteral("progressbar_off.png")));
+    progressPIC->setBackdropPicture(QStringLiteral("progressbar_off.png"));
     place(progressPIC, 52, 202, 421, 18);
     // Past about fifteen packages the earlier lines scroll away; the newest stays in sight.
     CopiaXT = named<ListLabel>(base2, "CopiaXT");

@@ -11,13 +11,30 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent) {}
 
 void Canvas::setBackdrop(const QPixmap &picture)
 {
+    pending_.clear();
     backdrop_ = picture;
     update();
 }
 
+void Canvas::setBackdropPicture(const QString &fileName)
+{
+    pending_ = fileName;
+    backdrop_ = QPixmap();
+    update();
+}
+
+const QPixmap &Canvas::backdrop() const
+{
+    if (!pending_.isEmpty()) {
+        backdrop_ = picture(pending_);
+        pending_.clear();
+    }
+    return backdrop_;
+}
+
 void Canvas::paintEvent(QPaintEvent *)
 {
-    if (backdrop_.isNull())
+    if (backdrop().isNull())
         return;
     QPainter painter(this);
     painter.drawPixmap(0, 0, backdrop_);

@@ -11,7 +11,10 @@ public:
     explicit Canvas(QWidget *parent = nullptr);
 
     void setBackdrop(const QPixmap &picture);
-    const QPixmap &backdrop() const { return backdrop_; }
+    // The picture of that file name (picture()), loaded only when the canvas is first painted or
+    // its backdrop asked for: a page not shown yet costs nothing at start-up.
+    void setBackdropPicture(const QString &fileName);
+    const QPixmap &backdrop() const;
 
 signals:
     void mouseDown(QPoint position);
@@ -28,7 +31,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QPixmap backdrop_;
+    mutable QPixmap backdrop_;
+    mutable QString pending_; // the file name of a backdrop not loaded yet
 };
 
 // A canvas that acts as a button: its normal picture, the pressed one while the mouse is down and,

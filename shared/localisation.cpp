@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "globals.h"
+#include "platform.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -89,18 +90,74 @@ void bindText(sqlite3_stmt *stmt, int index, const QString &value)
     sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
 }
 
-// The stored translation of an encoded source text, first matching row.
+const char *const kLookUp = "select Traduzione from Traduzioni where Lingua=? and sorgente=?";
+
+// The stored translation of an encoded source text, first matching row, by a prepared look-up.
+std::optional<QString> lookUp(sqlite3_stmt *stmt, const QString &code, const QString &encoded)
+{
+    sqlite3_reset(stmt);
+    bindText(stmt, 1, code);
+    bindText(stmt, 2, encoded);
+    std::optional<QString> found;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        found = QString::fromUtf8(value ? value : "");
+    }
+    sqlite3_reset(stmt);
+    return found;
+}
+
 std::optional<QString> lookUp(sqlite3 *db, const QString &code, const QString &encoded)
 {
-    Stmt stmt = prepare(db, "select Traduzione from Traduzioni where Lingua=? and sorgente=?");
+    Stmt stmt = prepare(db, kLookUp);
     if (!stmt)
         return std::nullopt;
-    bindText(stmt.get(), 1, code);
-    bindText(stmt.get(), 2, encoded);
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-        return std::nullopt;
-    const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
-    return QString::fromUtf8(value ? value : "");
+    return lookUp(stmt.get(), code, encoded);
+}
+
+// The database the translations are read from, kept open with its look-up prepared: a window
+// translates dozens of captions as it opens, and opening the file reads its whole schema. Opened
+// again when AppPath names another file or the file is no longer the one that was opened.
+struct ReadingDatabase {
+    QString path;
+    platform::FileIdentity identity;
+    Db db;
+    Stmt lookUp; // after db: finalized before the database is closed
+
+    void close()
+    {
+        lookUp.reset();
+        db.reset();
+    }
+};
+
+ReadingDatabase &readingDatabase()
+{
+    static ReadingDatabase database;
+    return database;
+}
+
+// The prepared look-up of the current "language.sqlite", or null when it cannot be read (reported
+// once, as openDatabase does).
+sqlite3_stmt *translationLookUp()
+{
+    ReadingDatabase &database = readingDatabase();
+    const QString path = QDir(globals::resolve(AppPath)).filePath(QStringLiteral("language.sqlite"));
+    const platform::FileIdentity identity = platform::fileIdentity(path);
+    if (database.lookUp && database.path == path && database.identity == identity && identity.exists)
+        return database.lookUp.get();
+    database.close();
+    Db db = openDatabase(false);
+    if (!db)
+        return nullptr;
+    Stmt stmt = prepare(db.get(), kLookUp);
+    if (!stmt)
+        return nullptr;
+    database.path = path;
+    database.identity = identity;
+    database.db = std::move(db);
+    database.lookUp = std::move(stmt);
+    return database.lookUp.get();
 }
 
 } // namespace
@@ -155,10 +212,10 @@ QString Scrivi(const QString &text)
         ScriviALL(text);
         return text;
     }
-    const Db db = openDatabase(false);
-    if (!db)
+    sqlite3_stmt *const stmt = translationLookUp();
+    if (!stmt)
         return text;
-    const std::optional<QString> stored = lookUp(db.get(), SiglaLingua, urlComponentEncode(text));
+    const std::optional<QString> stored = lookUp(stmt, SiglaLingua, urlComponentEncode(text));
     return stored ? undoStoredEscapes(*stored) : text;
 }
 

@@ -206,6 +206,31 @@ private slots:
         QVERIFY(QDir(folder).removeRecursively());
     }
 
+    void replacedDatabaseIsReadAnew()
+    {
+        // Translations come from one open database; one put in its place is the one read next.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("language.sqlite"));
+        const QString table =
+            QStringLiteral("CREATE TABLE Traduzioni (Lingua TEXT, sorgente TEXT, Traduzione TEXT);\n");
+        QVERIFY(testsupport::makeDatabase(
+            path, table + row(QStringLiteral("En"), QStringLiteral("Lingua"), QStringLiteral("Language"))));
+        AppPath = folder.path();
+        SiglaLingua = QStringLiteral("En");
+        ScriptedDialogs dialogs;
+        QCOMPARE(Scrivi(QStringLiteral("Lingua")), QStringLiteral("Language"));
+        QCOMPARE(Scrivi(QStringLiteral("Lingua")), QStringLiteral("Language"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(testsupport::makeDatabase(
+            path, table + row(QStringLiteral("En"), QStringLiteral("Lingua"), QStringLiteral("Tongue"))));
+        QCOMPARE(Scrivi(QStringLiteral("Lingua")), QStringLiteral("Tongue"));
+        // Another AppPath, another database.
+        AppPath = dir_.path();
+        QCOMPARE(Scrivi(QStringLiteral("Lingua")), QStringLiteral("Language"));
+        QVERIFY(dialogs.messages.isEmpty());
+        SiglaLingua.clear();
+    }
+
     void missingDatabaseReportedOnceAndNeverCreated()
     {
         QTemporaryDir empty;
