@@ -3,13 +3,17 @@
 #include "names.h"
 #include "number.h"
 #include "packagehash.h"
+#include "platform.h"
 #include "versionfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace updateserver {
@@ -159,11 +163,44 @@ Result<PublishedBuild> readBuild(const QString &root, const QString &module, con
     return Result<PublishedBuild>::success(build);
 }
 
-Repository::Repository(const QString &root) : root_(root)
+namespace {
+
+// The module folders by key, as the modules folder held them when it was last listed. A status
+// request asks for a few modules of a repository of hundreds: listing the whole folder for each
+// request cost most of its time. Any folder added, removed or renamed in it changes the folder's
+// own times, and then it is listed again. A file system may keep those times to a few
+// milliseconds only, so a folder changed in the last second is listed every time.
+QMultiMap<QString, QString> moduleFoldersByKey(const QString &folder)
 {
-    for (const QString &module : visibleEntries(modulesFolder(root), QDir::Dirs))
-        foldersByKey_.insert(keyOfModule(module), module);
+    struct Listed {
+        platform::FileIdentity identity;
+        QMultiMap<QString, QString> foldersByKey;
+    };
+    static std::mutex mutex;
+    static QHash<QString, Listed> listed;
+
+    const platform::FileIdentity identity = platform::fileIdentity(folder);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = listed.constFind(folder);
+        if (identity.exists && it != listed.constEnd() && it->identity == identity)
+            return it->foldersByKey;
+    }
+    const qint64 settledBeforeNs = (QDateTime::currentMSecsSinceEpoch() - 1000) * 1000000;
+    QMultiMap<QString, QString> foldersByKey;
+    for (const QString &module : visibleEntries(folder, QDir::Dirs))
+        foldersByKey.insert(keyOfModule(module), module);
+    if (identity.exists && identity.modifiedNs < settledBeforeNs && identity.changedNs < settledBeforeNs &&
+        platform::fileIdentity(folder) == identity) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        listed.insert(folder, Listed{identity, foldersByKey});
+    }
+    return foldersByKey;
 }
+
+} // namespace
+
+Repository::Repository(const QString &root) : root_(root), foldersByKey_(moduleFoldersByKey(modulesFolder(root))) {}
 
 std::optional<PublishedBuild> Repository::newestBuildIn(const QString &module) const
 {

@@ -42,6 +42,7 @@ private slots:
     void statusReply_data();
     void statusReply();
     void newestBuildsOfEveryModule();
+    void moduleAddedAfterAListingIsSeen();
     void readBuildRefusesInconsistentFolders_data();
     void readBuildRefusesInconsistentFolders();
     void packageHash_data();
@@ -228,6 +229,23 @@ void TestServerRules::newestBuildsOfEveryModule()
     const std::optional<PublishedBuild> dm = Repository(root_).newestBuild(QStringLiteral("kr8_dm"));
     QVERIFY(dm);
     QCOMPARE(testsupport::readFile(dm->packageFilePath()), QByteArray("new"));
+}
+
+void TestServerRules::moduleAddedAfterAListingIsSeen()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(writeBuild(root, QStringLiteral("KR8_one"), QStringLiteral("1"), QStringLiteral("one.7z"), "1",
+                       "01/01/26 - Build: 1\n"));
+    // The modules folder as one that has not changed for a while: its listing is kept.
+    QTest::qSleep(1200);
+    QVERIFY(Repository(root).newestBuild(QStringLiteral("kr8_one")));
+    QVERIFY(!Repository(root).newestBuild(QStringLiteral("kr8_two")));
+    // A module published since is in the next reply.
+    QVERIFY(writeBuild(root, QStringLiteral("KR8_two"), QStringLiteral("1"), QStringLiteral("two.7z"), "1",
+                       "01/01/26 - Build: 1\n"));
+    QVERIFY(Repository(root).newestBuild(QStringLiteral("kr8_two")));
+    QVERIFY(Repository(root).newestBuild(QStringLiteral("kr8_one")));
 }
 
 void TestServerRules::readBuildRefusesInconsistentFolders_data()
