@@ -102,7 +102,7 @@ void FileDownload::start(const QUrl &url, const QString &targetPath, const QByte
     target_ = targetPath;
     expectedSha256_ = expectedSha256.toLower();
     partial_.setFileName(partialPathFor(targetPath));
-    if (!partial_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!partial_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         state_ = State::Running;
         failure_.clear();
         verificationFailed_ = false;
@@ -129,7 +129,7 @@ void FileDownload::resume()
 {
     if (state_ != State::Failed)
         return;
-    if (!partial_.open(QIODevice::ReadWrite)) {
+    if (!partial_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         start(url_, target_, expectedSha256_);
         return;
     }
@@ -217,24 +217,37 @@ void FileDownload::onReadyRead()
     if (!reply_ || state_ != State::Running)
         return;
     lastData_.start();
-    const QByteArray chunk = reply_->readAll();
-    if (!acceptReply())
-        return;
-    if (sizeLimit_ >= 0 && offset_ + received_ + chunk.size() > sizeLimit_) {
-        fail(QStringLiteral("the server sent more than the %1 bytes it may").arg(sizeLimit_), false);
-        return;
-    }
-    if (partial_.write(chunk) != chunk.size()) {
-        fail(QStringLiteral("cannot write %1: %2")
-                 .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));
+    if (!acceptReply()) {
+        // An error page is drained, never written.
+        if (reply_)
+            reply_->skip(reply_->bytesAvailable());
         return;
     }
-    if (!expectedSha256_.isEmpty())
-        hash_.addData(chunk);
-    received_ += chunk.size();
+    // The body passes through one buffer kept for the whole transfer: no allocation per piece.
+    if (chunk_.size() != kChunk)
+        chunk_.resize(kChunk);
+    bool wrote = false;
+    while (state_ == State::Running && reply_ && reply_->bytesAvailable() > 0) {
+        const qint64 length = reply_->read(chunk_.data(), kChunk);
+        if (length <= 0)
+            break;
+        if (sizeLimit_ >= 0 && offset_ + received_ + length > sizeLimit_) {
+            fail(QStringLiteral("the server sent more than the %1 bytes it may").arg(sizeLimit_), false);
+            return;
+        }
+        if (partial_.write(chunk_.constData(), length) != length) {
+            fail(QStringLiteral("cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(partial_.fileName()), partial_.errorString()));
+            return;
+        }
+        if (!expectedSha256_.isEmpty())
+            hash_.addData(QByteArrayView(chunk_.constData(), length));
+        received_ += length;
+        wrote = true;
+    }
     // What has reached the file, against the whole length (-1 when none was announced); a few
     // times a second is all a person can read.
-    if (!chunk.isEmpty() && (!lastProgress_.isValid() || lastProgress_.hasExpired(kProgressEveryMs)))
+    if (wrote && (!lastProgress_.isValid() || lastProgress_.hasExpired(kProgressEveryMs)))
         reportProgress();
 }
 

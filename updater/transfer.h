@@ -96,6 +96,8 @@ private:
     QByteArray expectedSha256_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     static constexpr qint64 kReadBuffer = 1024 * 1024;
+    static constexpr qint64 kChunk = 256 * 1024;
+    QByteArray chunk_;
     static constexpr int kProgressEveryMs = 100;
     QTimer stall_;
     QElapsedTimer lastData_;
