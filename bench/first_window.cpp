@@ -1,5 +1,5 @@
 // Start-up to the first window: the program's first window built and shown as the program does it,
-// ending as soon as it has been painted once; "hello" is a plain Qt window for comparison. Built once
+// ending as soon as it has been painted once; "hello" is Qt's hello world (a window with that text) for comparison. Built once
 // per program (the two programs each have their own App):
 //   first_window_setupwizard hello|window DISTRIBUTION
 //   first_window_install_zr hello|window INSTALLATION_FOLDER
@@ -13,6 +13,7 @@
 #endif
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -42,7 +43,8 @@ int main(int argc, char *argv[])
     FirstPaint watcher;
     std::unique_ptr<QWidget> window;
     if (which == QLatin1String("hello")) {
-        window = std::make_unique<QWidget>();
+        // Hello world: a window that says so, and so also starts the fonts, as every window with text.
+        window = std::make_unique<QLabel>(QStringLiteral("Hello, world!"));
         window->resize(656, 466);
     } else if (which == QLatin1String("window")) {
 #ifdef FIRST_WINDOW_OF_WIZARD
