@@ -8,6 +8,7 @@
 #include "progress.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPaintEvent>
@@ -98,7 +99,10 @@ private slots:
         rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
         window_->Timer2->start();
-        QTest::qWait(5000);
+        // A plain event loop, as the window waits during a run (QTest::qWait would wake every 10 ms).
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
         window_->Timer2->stop();
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
