@@ -1,4 +1,4 @@
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,17 +59,17 @@ bool canMakeDeviceNodes()
     return dir.isValid() && makeNullDevice(dir.filePath(QStringLiteral("null")));
 }
 
-bool makeSpecialFile(const QString &path, SpecialKind kind, QStringList *fifos)
+bool makeNonRegularFile(const QString &path, NonRegularKind kind, QStringList *fifos)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     switch (kind) {
-    case SpecialKind::Fifo:
+    case NonRegularKind::Fifo:
         return makeFifo(path, fifos);
-    case SpecialKind::LinkToFifo:
+    case NonRegularKind::LinkToFifo:
         return makeFifo(path + QStringLiteral(".pipe"), fifos) && QFile::link(path + QStringLiteral(".pipe"), path);
-    case SpecialKind::Device:
+    case NonRegularKind::Device:
         return makeNullDevice(path + QStringLiteral(".dev")) && QFile::link(path + QStringLiteral(".dev"), path);
-    case SpecialKind::Socket:
+    case NonRegularKind::Socket:
         // Kept short: a socket's path has a small limit.
         return makeSocket(path + QStringLiteral(".sock")) && QFile::link(path + QStringLiteral(".sock"), path);
     }

@@ -11,7 +11,7 @@
 #include "localisation.h"
 #include "packagescan.h"
 #include "settings.h"
-#include "specialfiles.h"
+#include "nonregularfiles.h"
 #include "testsupport.h"
 #include "textfile.h"
 
@@ -21,12 +21,12 @@
 #include <QTest>
 
 using testsupport::readFile;
-using testsupport::SpecialKind;
+using testsupport::NonRegularKind;
 using testsupport::writeFile;
 
-Q_DECLARE_METATYPE(testsupport::SpecialKind)
+Q_DECLARE_METATYPE(testsupport::NonRegularKind)
 
-class TestSpecialFiles : public QObject {
+class TestNonRegularFiles : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,11 +35,11 @@ private slots:
     void treatedAsUnreadable_data()
     {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<SpecialKind>("kind");
-        const QList<QPair<const char *, SpecialKind>> kinds = {{"FIFO", SpecialKind::Fifo},
-                                                               {"link to a FIFO", SpecialKind::LinkToFifo},
-                                                               {"link to a device", SpecialKind::Device},
-                                                               {"link to a socket", SpecialKind::Socket}};
+        QTest::addColumn<NonRegularKind>("kind");
+        const QList<QPair<const char *, NonRegularKind>> kinds = {{"FIFO", NonRegularKind::Fifo},
+                                                               {"link to a FIFO", NonRegularKind::LinkToFifo},
+                                                               {"link to a device", NonRegularKind::Device},
+                                                               {"link to a socket", NonRegularKind::Socket}};
         for (const char *role : {"installof.txt", "title.txt", "language.sqlite", "language.sqlite-journal", "defp.ini",
                                  "setting", "file of the distribution", "branding item", "package"}) {
             for (const auto &kind : kinds)
@@ -49,8 +49,8 @@ private slots:
     void treatedAsUnreadable()
     {
         QFETCH(QString, role);
-        QFETCH(SpecialKind, kind);
-        if (kind == SpecialKind::Device && !testsupport::canMakeDeviceNodes())
+        QFETCH(NonRegularKind, kind);
+        if (kind == NonRegularKind::Device && !testsupport::canMakeDeviceNodes())
             QSKIP("making a device node needs the right to");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -59,10 +59,10 @@ private slots:
         AppPath = inst.path();
         testsupport::ScriptedDialogs dialogs;
         QStringList fifos;
-        const auto special = [&](const QString &path) { QVERIFY(testsupport::makeSpecialFile(path, kind, &fifos)); };
+        const auto plant = [&](const QString &path) { QVERIFY(testsupport::makeNonRegularFile(path, kind, &fifos)); };
 
         if (role == QLatin1String("installof.txt")) {
-            special(inst.filePath(role));
+            plant(inst.filePath(role));
             testsupport::HangGuard guard(fifos);
             const dispatch::LaunchMarker marker = dispatch::takeLaunchMarker(inst.path());
             QVERIFY(!guard.released());
@@ -75,7 +75,7 @@ private slots:
             QVERIFY(!QFileInfo(inst.filePath(role)).isSymLink() && !QFileInfo::exists(inst.filePath(role)));
         } else if (role == QLatin1String("title.txt")) {
             QVERIFY(writeFile(inst.filePath(QStringLiteral("main_inf/kr_interface.app/Contents/PkgInfo")), "APPL"));
-            special(inst.filePath(QStringLiteral("main_inf/IconSC/title.txt")));
+            plant(inst.filePath(QStringLiteral("main_inf/IconSC/title.txt")));
             const QString desktop = dir.filePath(QStringLiteral("Desktop"));
             QVERIFY(QDir().mkpath(desktop));
             testsupport::HangGuard guard(fifos);
@@ -85,7 +85,7 @@ private slots:
             QVERIFY(!plan.make);
             QCOMPARE(plan.reason, QStringLiteral("no title.txt"));
         } else if (role == QLatin1String("language.sqlite")) {
-            special(inst.filePath(role));
+            plant(inst.filePath(role));
             testsupport::HangGuard guard(fifos);
             const QString shown = Scrivi(QStringLiteral("Attention"));
             QVERIFY(!guard.released());
@@ -101,14 +101,14 @@ private slots:
                 inst.filePath(QStringLiteral("language.sqlite")),
                 testsupport::productLanguageSql() +
                     QStringLiteral("\nINSERT INTO Traduzioni VALUES ('', 'Attention', 'Attenzione');\n")));
-            special(inst.filePath(role));
+            plant(inst.filePath(role));
             testsupport::HangGuard guard(fifos);
             const QString shown = Scrivi(QStringLiteral("Attention"));
             QVERIFY(!guard.released());
             QCOMPARE(shown, QStringLiteral("Attenzione"));
             QVERIFY(dialogs.messages.isEmpty());
         } else if (role == QLatin1String("defp.ini")) {
-            special(dir.filePath(role));
+            plant(dir.filePath(role));
             testsupport::HangGuard guard(fifos);
             const QString custom = wizard::getnamecustom(dir.path());
             QVERIFY(!guard.released());
@@ -117,7 +117,7 @@ private slots:
             QCOMPARE(wizard::productFolderName(custom), QStringLiteral("orncraft7i"));
         } else if (role == QLatin1String("setting")) {
             const QString file = inst.filePath(QStringLiteral("main_inf/settingslocal/data_set/proxy0"));
-            special(file);
+            plant(file);
             testsupport::HangGuard guard(fifos);
             const QString read = GetSetting(QStringLiteral("proxy0"), QStringLiteral("dflt"));
             // Saving puts a plain file in its place; the FIFO a link led to stays as it is.
@@ -133,7 +133,7 @@ private slots:
         } else if (role == QLatin1String("file of the distribution")) {
             const QString data = dir.filePath(QStringLiteral("data"));
             QVERIFY(writeFile(data + QStringLiteral("/a.txt"), "a"));
-            special(data + QStringLiteral("/main_inf/b.txt"));
+            plant(data + QStringLiteral("/main_inf/b.txt"));
             const QString destination = dir.filePath(QStringLiteral("dest"));
             testsupport::HangGuard guard(fifos);
             const wizard::CopyResult failed = wizard::CopyFileorFolderR(data, destination);
@@ -148,7 +148,7 @@ private slots:
             const QString bundle = inst.filePath(QStringLiteral("main_inf/kr_interface.app"));
             QVERIFY(writeFile(bundle + QStringLiteral("/Contents/Resources/App.icns"), "old icon"));
             QVERIFY(writeFile(inst.filePath(QStringLiteral("main_inf/IconSC/PkgInfo")), "APPLKRIF"));
-            special(inst.filePath(QStringLiteral("main_inf/IconSC/App.icns")));
+            plant(inst.filePath(QStringLiteral("main_inf/IconSC/App.icns")));
             testsupport::HangGuard guard(fifos);
             const bool branded = installer::brandMainApplication(inst.path());
             QVERIFY(!guard.released());
@@ -169,7 +169,7 @@ private slots:
                 QVERIFY(!QFileInfo::exists(bundle + QStringLiteral("/App.icns")));
             }
         } else if (role == QLatin1String("package")) {
-            special(inst.filePath(QStringLiteral("KR8_pipe.7z")));
+            plant(inst.filePath(QStringLiteral("KR8_pipe.7z")));
             QVERIFY(writeFile(inst.filePath(QStringLiteral("KR8_real.7z")), "x"));
             // 7za would wait on it for ever: it is no package.
             QStringList names;
@@ -194,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+QTEST_GUILESS_MAIN(TestNonRegularFiles)
+#include "tst_nonregularfiles.moc"

@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-enum class SpecialKind {
+enum class NonRegularKind {
     Fifo,       // a named pipe: opening it to read waits until something writes
     LinkToFifo, // a symbolic link to a named pipe beside it (name + ".pipe")
     Device,     // a symbolic link to a device node of the null device beside it (name + ".dev"), made
@@ -22,7 +22,7 @@ enum class SpecialKind {
 };
 
 // Puts an item of that kind at `path` (its folder is created); the FIFOs made are added to `fifos`.
-bool makeSpecialFile(const QString &path, SpecialKind kind, QStringList *fifos);
+bool makeNonRegularFile(const QString &path, NonRegularKind kind, QStringList *fifos);
 
 // Whether this process may make device nodes (root may, in most containers too).
 bool canMakeDeviceNodes();
