@@ -17,10 +17,7 @@ namespace installer {
 
 namespace {
 
-std::filesystem::path nativePath(const QString &path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
+using platform::nativePath;
 
 bool present(const QString &path)
 {

@@ -38,8 +38,8 @@ int runUnattended(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
+    QStringList arguments; // the program's path, then its arguments
+    for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (updater::asksForHelp(arguments)) {
         std::fputs(updater::unattendedUsage().toLocal8Bit().constData(), stdout);

@@ -17,10 +17,7 @@ namespace {
 
 const QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-std::filesystem::path nativePath(const QString &path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
+using platform::nativePath;
 
 QString reasonOf(const std::error_code &error)
 {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,10 @@ QString lowerCaseWhereIgnored(const QString &absolutePath);
 // The rule behind lowerCaseWhereIgnored: `caseIgnored(item)` tells for each item along the path
 // whether its folder ignores the case of its name.
 QString lowerCaseNames(const QString &absolutePath, const std::function<bool(const QString &item)> &caseIgnored);
+
+// The path as the system's file functions take it (the file-name encoding of QFile), for
+// std::filesystem where Qt has no counterpart (links, removal of trees).
+std::filesystem::path nativePath(const QString &path);
 
 // Files whose names come from outside the program: the installation folder, a package, the
 // distribution. Only regular files are opened; a FIFO would block the opening thread until some

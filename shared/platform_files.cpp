@@ -143,12 +143,12 @@ QByteArray temporaryName(const QByteArray &folder)
            QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
 }
 
-// Opens a new file under a temporary name in `folder`; -1 with errno set.
-int openTemporary(const QByteArray &folder, QByteArray *name)
+// Opens a new file under a temporary name in `folder` with `mode` (less the umask); -1 with errno set.
+int openTemporary(const QByteArray &folder, QByteArray *name, mode_t mode = 0600)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         *name = temporaryName(folder);
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -203,6 +203,11 @@ std::optional<FileCopyFailure> copyContent(int from, int to, const BetweenBlocks
 
 } // namespace
 
+std::filesystem::path nativePath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
 bool openRegularFile(QFile &file, const QString &path, QString *reason)
 {
     struct stat opened {};
@@ -235,32 +240,25 @@ FileIdentity fileIdentity(const QString &path)
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
     const QFileInfo target(path);
-    const QDir folder(target.absolutePath());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString temporary = folder.filePath(
-            QStringLiteral(".~new-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        const QByteArray native = QFile::encodeName(temporary);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return fail(reason, systemReason(errno));
-        }
-        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        const int writeError = errno;
-        if (::close(fd) != 0 || !written) {
-            ::unlink(native.constData());
-            return fail(reason, systemReason(written ? errno : writeError));
-        }
-        // rename() replaces the name itself: a link of that name goes, its target stays as it is.
-        if (::rename(native.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-            const int renameError = errno;
-            ::unlink(native.constData());
-            return fail(reason, systemReason(renameError));
-        }
-        return true;
+    QByteArray temporary;
+    // Readable as a file the program makes anew would be (the umask decides).
+    const int fd = openTemporary(QFile::encodeName(target.absolutePath()), &temporary, 0666);
+    if (fd < 0)
+        return fail(reason, systemReason(errno));
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) {
+        const int closeError = errno;
+        ::unlink(temporary.constData());
+        return fail(reason, systemReason(written ? closeError : writeError));
     }
-    return fail(reason, systemReason(EEXIST));
+    // rename() replaces the name itself: a link of that name goes, its target stays as it is.
+    if (::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporary.constData());
+        return fail(reason, systemReason(renameError));
+    }
+    return true;
 }
 
 std::optional<FileCopyFailure> copyFile(const QString &source, const QString &target,

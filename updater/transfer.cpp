@@ -224,8 +224,6 @@ void FileDownload::onReadyRead()
         return;
     }
     // The body passes through one buffer kept for the whole transfer: no allocation per piece.
-    if (chunk_.size() != kChunk)
-        chunk_.resize(kChunk);
     bool wrote = false;
     while (state_ == State::Running && reply_ && reply_->bytesAvailable() > 0) {
         const qint64 length = reply_->read(chunk_.data(), kChunk);

@@ -97,8 +97,8 @@ private:
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     static constexpr qint64 kReadBuffer = 1024 * 1024;
     static constexpr qint64 kChunk = 256 * 1024;
-    QByteArray chunk_;
     static constexpr int kProgressEveryMs = 100;
+    QByteArray chunk_{kChunk, Qt::Uninitialized}; // the one buffer the body passes through
     QTimer stall_;
     QElapsedTimer lastData_;
     QElapsedTimer lastProgress_;

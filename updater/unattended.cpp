@@ -143,16 +143,17 @@ int runUnattendedUpdate(const UnattendedSetup &setup, QTextStream &out, QTextStr
 
 bool asksForUnattended(const QStringList &arguments)
 {
-    // The update without a window is asked for like the update manager, with "check".
-    bool check = false;
-    for (const QString &argument : arguments)
-        check = check || argument.contains(QLatin1String("check"), Qt::CaseInsensitive);
-    return check && arguments.contains(QStringLiteral("--unattended"));
+    // The update without a window is asked for like the update manager, with "check" in an
+    // argument after the program's path (a path under "Checkout/" asks for nothing).
+    const QStringList given = arguments.mid(1);
+    return given.contains(QStringLiteral("--unattended")) &&
+           given.join(QLatin1Char(' ')).contains(QLatin1String("check"), Qt::CaseInsensitive);
 }
 
 bool asksForHelp(const QStringList &arguments)
 {
-    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+    const QStringList given = arguments.mid(1);
+    return given.contains(QStringLiteral("--help")) || given.contains(QStringLiteral("-h"));
 }
 
 QString unattendedUsage()

@@ -35,7 +35,8 @@ struct UnattendedSetup {
 // fails, nothing is installed and the packages of this run are removed again.
 int runUnattendedUpdate(const UnattendedSetup &setup, QTextStream &out, QTextStream &err);
 
-// Whether the command line asks for the unattended update, and its usage text.
+// Whether the command line (the program's path, then its arguments) asks for the unattended update
+// or for the usage text, and that text.
 bool asksForUnattended(const QStringList &arguments);
 bool asksForHelp(const QStringList &arguments);
 QString unattendedUsage();

@@ -142,6 +142,8 @@ private slots:
         QVERIFY(updater::asksForUnattended({"/x/install_zr", "check", "--unattended"}));
         QVERIFY(!updater::asksForUnattended({"/x/install_zr", "check"}));
         QVERIFY(!updater::asksForUnattended({"/x/install_zr", "--unattended"}));
+        // The program's own path never asks, as for the update manager.
+        QVERIFY(!updater::asksForUnattended({"/x/Checkout/install_zr", "--unattended"}));
         QVERIFY(updater::asksForHelp({"/x/install_zr", "--help"}));
         const QString text = updater::unattendedUsage();
         QVERIFY(text.contains("check --unattended"));
