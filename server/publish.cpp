@@ -134,8 +134,7 @@ Result<PublishedBuild> publish(const PublishRequest &request)
 
     const QString versionText = QString::fromUtf8(versionBytes.value());
     const std::optional<updater::InstalledVersion> version = updater::parseVersionText(versionText);
-    // A text without a build line would be read as build 0 of an unknown date: a mistake, not a build.
-    if (!version || !versionText.contains(QStringLiteral(" - Build:"), Qt::CaseInsensitive))
+    if (!version || !updater::namesABuild(versionText))
         return Published::failure(
             QStringLiteral("the version file %1 names no build (no line \"DATE - Build: NUMBER\" among its last "
                            "three lines)")

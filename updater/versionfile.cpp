@@ -52,6 +52,11 @@ std::optional<InstalledVersion> parseVersionText(const QString &text, bool useDe
     return InstalledVersion{versionLine.left(mark), leadingNumber(buildText)};
 }
 
+bool namesABuild(const QString &text)
+{
+    return parseVersionText(text) && text.contains(kBuildMark, Qt::CaseInsensitive);
+}
+
 std::optional<QString> readVersionFile(const QString &path)
 {
     // A folder, a FIFO or a device named like a version file is no version file: opening a FIFO

@@ -25,6 +25,11 @@ QString defaultVersionText();
 // default content read instead; a text with neither a line end nor a "-" is read the same way.
 std::optional<InstalledVersion> parseVersionText(const QString &text, bool useDefault = false);
 
+// Whether a version text names a build of its own: it is read as a version and holds a
+// " - Build:" line. A text without one would be read as the default, build 0 of no date, which
+// a vendor never means to ship or publish.
+bool namesABuild(const QString &text);
+
 // The text of a version file. Nothing when it is not a regular file or cannot be read. Only the
 // last part of an overly long file is read: the version line is among its last three lines.
 std::optional<QString> readVersionFile(const QString &path);

@@ -1,5 +1,10 @@
 #include "distribution.h"
 
+#include "copyrules.h"
+#include "destination.h"
+#include "installedmodules.h"
+#include "selection.h"
+#include "textfile.h"
 #include "versionfile.h"
 
 #include <QDir>
@@ -22,14 +27,12 @@ QStringList subFolders(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The version files at the top of a module folder.
+// The version files at the top of a module folder, as an installation finds them.
 QStringList versionFilesOf(const QString &module)
 {
     QStringList names;
-    for (const QString &name : QDir(module).entryList(QDir::Files, QDir::Name)) {
-        if (updater::isVersionFileName(name))
-            names << name;
-    }
+    for (const QFileInfo &entry : updater::versionFileEntries(module))
+        names << entry.fileName();
     return names;
 }
 
@@ -47,12 +50,12 @@ void checkModule(const QString &module, QStringList &problems)
                         .arg(shown(module), versions.join(QStringLiteral(", ")));
         return;
     }
-    QFile file(QDir(module).filePath(versions.first()));
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64 * 1024)) : QString();
-    if (!updater::parseVersionText(text))
+    // Read as the update manager reads it, and held to the rule publishing holds it to.
+    const QString path = QDir(module).filePath(versions.first());
+    if (!updater::namesABuild(updater::readVersionFile(path).value_or(QString())))
         problems << QStringLiteral("The version file %1 names no build: its last line must read like "
                                    "\"03/12/26 - Build: 144\".")
-                        .arg(shown(file.fileName()));
+                        .arg(shown(path));
 }
 
 void checkModulesIn(const QString &folder, QStringList &problems)
@@ -61,12 +64,17 @@ void checkModulesIn(const QString &folder, QStringList &problems)
         checkModule(QDir(folder).filePath(module), problems);
 }
 
-QString firstLineOf(const QString &path)
+// The product name: the first line of "product.ini", without blanks around it.
+QString productNameIn(const QDir &content)
+{
+    return textfile::readFirstLine(content.filePath(QStringLiteral("product.ini"))).value_or(QString()).trimmed();
+}
+
+// The file at the start of a script ("#!") runs another program: shipped alone, it finds nothing.
+bool isScript(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readLine(4096)).trimmed();
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
 }
 
 // Runs a program to its end; its error output, or an empty text when it ended with 0.
@@ -113,8 +121,9 @@ QString pack(const QString &sevenZa, const QString &module, const QString &archi
 
 const QStringList &documentNames()
 {
-    static const QStringList names{QStringLiteral("EULALumaro_it.rtf"), QStringLiteral("EULALumaro_en.rtf"),
-                                   QStringLiteral("GDPR_ORN_it.rtf"), QStringLiteral("GDPR_ORN_en.rtf")};
+    // The documents the wizard opens, in Italian (0) and English (1).
+    static const QStringList names{wizard::licenceDocumentFor(0), wizard::licenceDocumentFor(1),
+                                   wizard::privacyDocumentFor(0), wizard::privacyDocumentFor(1)};
     return names;
 }
 
@@ -125,9 +134,11 @@ QStringList problemsOf(const DistributionRequest &request)
     if (!QFileInfo(request.content).isDir())
         return {QStringLiteral("The content folder %1 does not exist.").arg(shown(request.content))};
 
-    const QString product = firstLineOf(content.filePath(QStringLiteral("product.ini")));
-    if (product.size() < 4 || product.contains(QLatin1Char('/')))
-        problems << QStringLiteral("%1 must name the product on its first line (at least 4 characters, no \"/\").")
+    // The wizard takes the name only as it would take it, else it installs under a name of its own.
+    const QString product = productNameIn(content);
+    if (wizard::productFolderName(product) != product)
+        problems << QStringLiteral("%1 must name the product on its first line (at least 4 characters, no \"/\" "
+                                   "or \"\\\").")
                         .arg(shown(content.filePath(QStringLiteral("product.ini"))));
     for (const QString &document : documentNames()) {
         const QString path = content.filePath(QStringLiteral("documents/") + document);
@@ -142,7 +153,7 @@ QStringList problemsOf(const DistributionRequest &request)
         problems << QStringLiteral("There is no product variant in %1: add a folder kr_<name>.").arg(shown(variants));
     for (const QString &variant : variantNames) {
         const QString folder = QDir(variants).filePath(variant);
-        if (!variant.startsWith(QLatin1String("kr_"), Qt::CaseInsensitive) || variant.size() <= 3) {
+        if (!wizard::isVariantName(variant) || variant.size() <= 3) {
             problems
                 << QStringLiteral("The variant folder %1 must be named kr_ and the variant's name.").arg(shown(folder));
             continue;
@@ -160,6 +171,10 @@ QStringList problemsOf(const DistributionRequest &request)
             << QStringLiteral("The translation database %1 is missing: build it first.").arg(shown(request.languageDb));
     if (!QFileInfo(request.sevenZa).isExecutable())
         problems << QStringLiteral("The extractor %1 is missing or cannot be run.").arg(shown(request.sevenZa));
+    else if (isScript(request.sevenZa))
+        problems << QStringLiteral("The extractor %1 is a script that starts another program: give the 7za "
+                                   "program itself with --7za (on Debian /usr/lib/p7zip/7za).")
+                        .arg(shown(request.sevenZa));
     if (QFileInfo::exists(request.output) &&
         !QDir(request.output).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         problems << QStringLiteral("The distribution folder %1 already holds files: choose a new or empty one.")
@@ -205,11 +220,9 @@ QString makeDistribution(const DistributionRequest &request, const std::function
         if (!QFile::copy(content.filePath(QStringLiteral("documents/") + document), out.filePath(document)))
             return QStringLiteral("cannot write %1").arg(shown(out.filePath(document)));
     }
-    QFile defp(out.filePath(QStringLiteral("defp.ini")));
-    if (!defp.open(QIODevice::WriteOnly) ||
-        defp.write(firstLineOf(content.filePath(QStringLiteral("product.ini"))).toUtf8() + '\n') < 0)
-        return QStringLiteral("cannot write %1").arg(shown(defp.fileName()));
-    defp.close();
+    const QString defp = out.filePath(QStringLiteral("defp.ini"));
+    if (!textfile::writeLine(defp, productNameIn(content)))
+        return QStringLiteral("cannot write %1").arg(shown(defp));
 
     if (QFileInfo(content.filePath(QStringLiteral("common"))).isDir()) {
         say(QStringLiteral("common files"));

@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -33,14 +34,17 @@ int main(int argc, char *argv[])
     parser.addOptions({content, programs, languageDb, out, sevenZa, archive});
     parser.process(application);
     if (!parser.isSet(content) || !parser.isSet(programs) || !parser.isSet(languageDb) || !parser.isSet(out)) {
+        std::fputs("make_distribution: --content, --programs, --language-db and --out are all needed.\n\n", stderr);
         std::fputs(qPrintable(parser.helpText()), stderr);
         return 2;
     }
+    // The program itself goes into the distribution: Debian's "7za" on the path is a script that
+    // starts it from /usr/lib/p7zip.
     QString extractor = parser.value(sevenZa);
+    if (extractor.isEmpty() && QFileInfo(QStringLiteral("/usr/lib/p7zip/7za")).isExecutable())
+        extractor = QStringLiteral("/usr/lib/p7zip/7za");
     if (extractor.isEmpty())
         extractor = QStandardPaths::findExecutable(QStringLiteral("7za"));
-    if (extractor.isEmpty())
-        extractor = QStringLiteral("/usr/lib/p7zip/7za");
 
     const vendor::DistributionRequest request{parser.value(content),    parser.value(programs),
                                               parser.value(languageDb), extractor,

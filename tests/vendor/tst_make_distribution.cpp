@@ -83,6 +83,8 @@ private slots:
         QTest::newRow("variant without kr_") << "variant name" << "must be named kr_";
         QTest::newRow("missing document") << "document" << "GDPR_ORN_en.rtf is missing";
         QTest::newRow("no product name") << "product" << "must name the product";
+        QTest::newRow("product name the wizard would not take") << "product backslash" << "must name the product";
+        QTest::newRow("extractor that is a script") << "script" << "is a script that starts another program";
         QTest::newRow("no programs") << "programs" << "install_zr.app is missing";
         QTest::newRow("distribution folder not empty") << "output" << "already holds files";
     }
@@ -104,6 +106,15 @@ private slots:
             QFile::remove(content.filePath("documents/GDPR_ORN_en.rtf"));
         else if (damage == "product")
             writeFile(content.filePath("product.ini"), "\n");
+        else if (damage == "product backslash")
+            writeFile(content.filePath("product.ini"), "Lumaro\\WPs\n");
+        QString sevenZa = request.sevenZa;
+        if (damage == "script") {
+            // As the 7za on Debian's path: a script that starts the program elsewhere.
+            sevenZa = content.filePath("7za");
+            writeFile(sevenZa, "#! /bin/sh\nexec " + request.sevenZa.toUtf8() + " \"$@\"\n");
+            QFile::setPermissions(sevenZa, QFile::permissions(sevenZa) | QFileDevice::ExeOwner);
+        }
         else if (damage == "programs")
             QDir(QDir(request.programs).filePath("install_zr.app")).removeRecursively();
         else if (damage == "output")
@@ -112,7 +123,7 @@ private slots:
         // The program itself refuses with exit code 1, names the problem, and makes nothing.
         QProcess tool;
         tool.start(MAKE_DISTRIBUTION, {"--content", request.content, "--programs", request.programs, "--language-db",
-                                       request.languageDb, "--7za", request.sevenZa, "--out", request.output});
+                                       request.languageDb, "--7za", sevenZa, "--out", request.output});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 1);
         const QString errors = QString::fromUtf8(tool.readAllStandardError());
