@@ -203,6 +203,21 @@ class TestInstallZrProcess : public QObject {
         QCOMPARE(link.symLinkTarget(), QFileInfo(bundle()).absoluteFilePath());
     }
 
+    // The two modules of twoModules() put in place and a run that installs them: it ends with 0,
+    // brands the bundle, makes the desktop link and touches nothing outside the installation.
+    void installTwoModulesCleanly()
+    {
+        twoModules();
+        remember();
+        run();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(exitCode_ == 0, output_.constData());
+        modulesInstalled();
+        brandedAndLinked();
+        nothingOutside();
+    }
+
 private slots:
     void installsEverythingWithoutHelp_data()
     {
@@ -216,15 +231,9 @@ private slots:
     {
         QFETCH(QString, folderName);
         layOut(folderName);
-        twoModules();
-        remember();
-        run();
+        installTwoModulesCleanly();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(exitCode_ == 0, output_.constData());
-        modulesInstalled();
-        brandedAndLinked();
-        nothingOutside();
         for (const QString &name : {QStringLiteral("PWNED"), QStringLiteral("BT")}) {
             QVERIFY(!QFileInfo::exists(root_->filePath(name)));
             QVERIFY(!QFileInfo::exists(at(name)));
@@ -269,15 +278,7 @@ private slots:
         QFETCH(QString, folderName);
         QFETCH(QString, sentinelName);
         layOut(folderName, sentinelName);
-        twoModules();
-        remember();
-        run();
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(exitCode_ == 0, output_.constData());
-        modulesInstalled();
-        brandedAndLinked();
-        nothingOutside();
+        installTwoModulesCleanly();
     }
 
     // Packages that bring what the installation must not take on trust. All end installed (exit 0).
